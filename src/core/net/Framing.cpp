@@ -1,0 +1,63 @@
+#include "net/Framing.h"
+
+#include "text/Number.h"
+
+#include <algorithm>
+
+namespace qp::framing {
+namespace {
+
+void putU32(ByteSet& out, uint32_t v) {
+    for (int b = 0; b < 4; ++b) {
+        out.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+    }
+}
+
+} // namespace
+
+ByteSet MessageNumbers::next() {
+    ++m_counter;
+    if (m_counter > 9999) {
+        m_counter = 10;
+    }
+    const ByteSet padded = "0000" + decimal(m_counter);
+    return padded.substr(padded.size() - 4);
+}
+
+ByteSet buildMessage(ByteView number, ByteView body) {
+    ByteSet message;
+    message.reserve(body.size() + 32);
+    message.append("<Msg").append(number).append(">");
+    message.append(decimal(static_cast<int64_t>(body.size())));
+    message.append("</Msg").append(number).append(">");
+    message.append(body);
+    return message;
+}
+
+std::vector<ByteSet> buildFrames(ByteView number, ByteView message) {
+    std::vector<ByteSet> frames;
+    const auto total = static_cast<uint32_t>(message.size());
+    uint32_t index = 0;
+    for (std::size_t offset = 0; offset < message.size(); offset += MAX_PIECE_BYTES, ++index) {
+        const ByteView piece = message.substr(offset, MAX_PIECE_BYTES);
+        ByteSet frame;
+        frame.reserve(FRAME_HEADER_BYTES + piece.size());
+        frame.append(FRAME_MAGIC).append(number.substr(0, 4));
+        putU32(frame, total);
+        putU32(frame, index);
+        putU32(frame, static_cast<uint32_t>(piece.size()));
+        frame.append(piece);
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+ByteSet frameBody(ByteView number, ByteView body) {
+    ByteSet out;
+    for (const ByteSet& frame : buildFrames(number, buildMessage(number, body))) {
+        out += frame;
+    }
+    return out;
+}
+
+} // namespace qp::framing

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "text/ByteSet.h"
+
+#include <cstdint>
+#include <vector>
+
+// The bytes on the TCP stream, in both directions: a message is a text tag
+// "<Msg0011>5</Msg0011>" followed by the body, cut into "EMSG" frames of at most 8192 bytes
+// each behind a 20-byte header. No sockets here: the client and the server share this code.
+namespace qp::framing {
+
+inline constexpr std::size_t FRAME_HEADER_BYTES = 20;
+inline constexpr std::size_t MAX_PIECE_BYTES = 8192;
+inline constexpr ByteView FRAME_MAGIC = "EMSG";
+
+// One message (tags + body) larger than this is refused by the receiver.
+inline constexpr uint32_t MAX_MESSAGE_BYTES = 16u * 1024u * 1024u;
+
+// The sender's message counter: starts at 10, so the first message is "0011"; after "9999"
+// comes "0010". Not thread-safe on its own; each sender owns one.
+class MessageNumbers {
+public:
+    // Advances the counter and returns the four-digit message number.
+    ByteSet next();
+    int32_t counter() const { return m_counter; }
+
+private:
+    int32_t m_counter = 10;
+};
+
+// The message "<Msg" + number + ">" + length + "</Msg" + number + ">" + body.
+ByteSet buildMessage(ByteView number, ByteView body);
+
+// The message cut into frames, all built before anything is written.
+std::vector<ByteSet> buildFrames(ByteView number, ByteView message);
+
+// Shorthand: number, message and frames joined into the bytes to write.
+ByteSet frameBody(ByteView number, ByteView body);
+
+} // namespace qp::framing

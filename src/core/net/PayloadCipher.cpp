@@ -1,0 +1,147 @@
+#include "net/PayloadCipher.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <zlib.h>
+
+namespace qp::PayloadCipher {
+namespace {
+
+ByteSet rc4(ByteView data, ByteView password, int algorithm) {
+    if (algorithm != RC4) {
+        return {};
+    }
+    const ByteView key = untilNul(password);
+    std::array<unsigned char, 256> s;
+    for (int n = 0; n < 256; ++n) {
+        s[n] = static_cast<unsigned char>(n);
+    }
+    if (!key.empty()) {
+        unsigned j = 0;
+        std::size_t k = 0;
+        for (int n = 0; n < 256; ++n) {
+            j = (j + s[n] + static_cast<unsigned char>(key[k])) & 0xFF;
+            std::swap(s[n], s[j]);
+            k = (k + 1) % key.size();
+        }
+    }
+    ByteSet out(data.size(), '\0');
+    unsigned i = 0;
+    unsigned j = 0;
+    for (std::size_t n = 0; n < data.size(); ++n) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        out[n] = static_cast<char>(static_cast<unsigned char>(data[n]) ^ s[(s[i] + s[j]) & 0xFF]);
+    }
+    return out;
+}
+
+void putU32(ByteSet& out, uint32_t v) {
+    for (int b = 0; b < 4; ++b) {
+        out.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+    }
+}
+
+uint32_t getU32(const char* p) {
+    uint32_t v = 0;
+    for (int b = 3; b >= 0; --b) {
+        v = (v << 8) | static_cast<unsigned char>(p[b]);
+    }
+    return v;
+}
+
+// One deflate and one inflate state per thread, reset between calls: a fresh deflate state
+// costs far more than compressing a small packet. Output is byte-identical to compress().
+struct Deflater {
+    z_stream stream{};
+    bool ok = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    ~Deflater() { if (ok) deflateEnd(&stream); }
+};
+struct Inflater {
+    z_stream stream{};
+    bool ok = inflateInit(&stream) == Z_OK;
+    ~Inflater() { if (ok) inflateEnd(&stream); }
+};
+
+} // namespace
+
+ByteSet encrypt(ByteView data, ByteView password, int algorithm) { return rc4(data, password, algorithm); }
+
+ByteSet decrypt(ByteView data, ByteView password, int algorithm) { return rc4(data, password, algorithm); }
+
+ByteSet compress(ByteView data) {
+    if (data.size() > 0xFFFFFFFFu) {
+        return {};
+    }
+    ByteSet out;
+    putU32(out, CONTAINER_MAGIC);
+    putU32(out, static_cast<uint32_t>(data.size()));
+    if (data.empty()) {
+        return out;
+    }
+    thread_local Deflater deflater;
+    if (!deflater.ok || deflateReset(&deflater.stream) != Z_OK) {
+        return {};
+    }
+    z_stream& z = deflater.stream;
+    const std::size_t bound = deflateBound(&z, static_cast<uLong>(data.size()));
+    out.resize(8 + bound);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + 8);
+    z.avail_out = static_cast<uInt>(bound);
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) {
+        return {};
+    }
+    out.resize(8 + z.total_out);
+    return out;
+}
+
+ByteSet decompress(ByteView container) {
+    if (container.size() <= 7 || getU32(container.data()) != CONTAINER_MAGIC) {
+        return {};
+    }
+    const auto stored = static_cast<int32_t>(getU32(container.data() + 4));
+    if (stored <= 0) {
+        return {};
+    }
+    // The inflated data may take at most twice the stored length, and never more than the cap.
+    const std::size_t limit = std::min<std::size_t>(2u * static_cast<std::size_t>(stored), MAX_INFLATED_BYTES);
+    thread_local Inflater inflater;
+    if (!inflater.ok || inflateReset(&inflater.stream) != Z_OK) {
+        return {};
+    }
+    z_stream& z = inflater.stream;
+    const ByteView input = container.substr(8);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(input.size(), 0xFFFFFFFFu));
+    // Grow the output as data actually inflates instead of reserving the claimed size up front.
+    ByteSet out;
+    out.resize(std::min<std::size_t>(limit, std::max<std::size_t>(4096, input.size() * 4)));
+    std::size_t produced = 0;
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        z.avail_out = static_cast<uInt>(out.size() - produced);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        produced = out.size() - z.avail_out;
+        if (rc == Z_STREAM_END) {
+            out.resize(produced);
+            return out;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            return {};
+        }
+        if (z.avail_out == 0) {
+            if (out.size() >= limit) {
+                return {}; // the buffer is full and the stream is not finished: too small
+            }
+            out.resize(std::min(limit, out.size() * 2));
+        } else if (z.avail_in == 0 || rc == Z_BUF_ERROR) {
+            return {}; // input ended before the stream did
+        }
+    }
+}
+
+} // namespace qp::PayloadCipher

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "text/ByteSet.h"
+
+#include <cstdint>
+
+// The two transformations every packet goes through (encrypt, then compress) and that hide the
+// client's local secrets. Every failure gives an empty byte set.
+namespace qp::PayloadCipher {
+
+// Fixed passwords: every packet in both directions, and the client's local secrets.
+inline constexpr ByteView PACKET_PASSWORD = "<3.9.2.K.v>";
+inline constexpr ByteView LOCAL_PASSWORD = "q.m.r.t.b.z.4.2.7";
+
+// The only algorithm in use: RC4 keyed by the password's bytes up to the first NUL.
+inline constexpr int RC4 = 2;
+
+// Container: magic 0D 0F 3E 03, uncompressed length (u32 LE), zlib stream.
+inline constexpr uint32_t CONTAINER_MAGIC = 0x033E0F0D;
+
+// A container that claims or inflates to more than this is refused: a peer must not make us
+// reserve gigabytes with an eight-byte packet. Game packets are a few kilobytes.
+inline constexpr uint32_t MAX_INFLATED_BYTES = 16u * 1024u * 1024u;
+
+ByteSet encrypt(ByteView data, ByteView password, int algorithm = RC4);
+ByteSet decrypt(ByteView data, ByteView password, int algorithm = RC4);
+ByteSet compress(ByteView data);
+ByteSet decompress(ByteView container);
+
+} // namespace qp::PayloadCipher

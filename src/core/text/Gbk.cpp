@@ -1,0 +1,79 @@
+#include "text/Gbk.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace qp {
+namespace {
+
+// One conversion with a replacement for every byte iconv cannot take.
+std::string convert(const char* from, const char* to, ByteView input, ByteView replacement) {
+    std::string output;
+    if (input.empty()) {
+        return output;
+    }
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return output;
+    }
+    output.resize(input.size() * 2 + 8);
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    std::size_t written = 0;
+    while (inLeft > 0) {
+        char* out = output.data() + written;
+        std::size_t outLeft = output.size() - written;
+        const std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+        written = output.size() - outLeft;
+        if (rc != static_cast<std::size_t>(-1)) {
+            break;
+        }
+        if (errno == E2BIG) {
+            output.resize(output.size() * 2);
+            continue;
+        }
+        // EILSEQ or EINVAL (truncated sequence): replace one byte and go on.
+        if (output.size() - written < replacement.size()) {
+            output.resize(output.size() * 2 + replacement.size());
+        }
+        output.replace(written, replacement.size(), replacement);
+        written += replacement.size();
+        ++in;
+        --inLeft;
+        if (errno == EILSEQ && std::string_view(from) == "UTF-8") {
+            // Skip the continuation bytes of the character GBK could not take.
+            while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+                ++in;
+                --inLeft;
+            }
+        }
+    }
+    iconv_close(cd);
+    output.resize(written);
+    return output;
+}
+
+} // namespace
+
+std::string gbkToUtf8(ByteView gbk) { return convert("GBK", "UTF-8", gbk, "\xEF\xBF\xBD"); }
+
+ByteSet utf8ToGbk(std::string_view utf8) { return convert("UTF-8", "GBK", utf8, "?"); }
+
+bool isValidGbk(ByteView bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            continue;
+        }
+        if (lead == 0x80 || lead == 0xFF || i + 1 >= bytes.size()) {
+            return false;
+        }
+        const auto trail = static_cast<unsigned char>(bytes[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace qp

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "text/ByteSet.h"
+
+#include <string>
+
+namespace qp {
+
+// GBK <-> UTF-8 through iconv. Bytes that are not valid GBK become U+FFFD; characters GBK
+// cannot hold become '?'. Both directions are safe on any input.
+std::string gbkToUtf8(ByteView gbk);
+ByteSet utf8ToGbk(std::string_view utf8);
+
+// True when every byte sequence of `bytes` is a GBK character (ASCII or a valid pair).
+bool isValidGbk(ByteView bytes);
+
+// Shorthand for GBK literals written in UTF-8 source: gbk("提示：").
+inline ByteSet gbk(std::string_view utf8) { return utf8ToGbk(utf8); }
+
+} // namespace qp

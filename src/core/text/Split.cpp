@@ -1,0 +1,65 @@
+#include "text/Split.h"
+
+#include <cstring>
+
+namespace qp {
+namespace {
+
+// Shared scan for both rules; `gbkAware` skips the trail byte of every two-byte character.
+std::vector<ByteSet> split(ByteView input, ByteView separator, int limit, bool gbkAware) {
+    std::vector<ByteSet> pieces;
+    if (input.empty()) {
+        return pieces;
+    }
+    if (separator.empty()) {
+        pieces.emplace_back(input);
+        return pieces;
+    }
+    const auto reached = [&] { return limit > 0 && pieces.size() >= static_cast<std::size_t>(limit); };
+    std::size_t pieceStart = 0;
+    std::size_t pos = 0;
+    while (pos + separator.size() <= input.size()) {
+        if (std::memcmp(input.data() + pos, separator.data(), separator.size()) == 0) {
+            pieces.emplace_back(input.substr(pieceStart, pos - pieceStart));
+            if (reached()) {
+                return pieces;
+            }
+            pos += separator.size();
+            pieceStart = pos;
+        } else if (gbkAware && static_cast<unsigned char>(input[pos]) >= 0x80) {
+            pos += 2;
+        } else {
+            ++pos;
+        }
+    }
+    if (pieceStart < input.size() && !reached()) {
+        pieces.emplace_back(input.substr(pieceStart));
+    }
+    return pieces;
+}
+
+} // namespace
+
+std::vector<ByteSet> splitBytes(ByteView input, ByteView separator, int limit) {
+    return split(input, separator, limit, false);
+}
+
+std::vector<ByteSet> splitText(ByteView text, ByteView separator, int limit) {
+    return split(text, separator, limit, true);
+}
+
+std::size_t findText(ByteView text, ByteView needle, std::size_t from) {
+    if (needle.empty()) {
+        return from <= text.size() ? from : ByteView::npos;
+    }
+    std::size_t pos = from;
+    while (pos + needle.size() <= text.size()) {
+        if (std::memcmp(text.data() + pos, needle.data(), needle.size()) == 0) {
+            return pos;
+        }
+        pos += static_cast<unsigned char>(text[pos]) >= 0x80 ? 2 : 1;
+    }
+    return ByteView::npos;
+}
+
+} // namespace qp
