@@ -1,0 +1,17 @@
+#include "platform/Gbk.h"
+
+#include "text/Gbk.h"
+
+namespace qp {
+
+QString fromGbk(ByteView gbk) {
+    const std::string utf8 = gbkToUtf8(gbk);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+ByteSet toGbk(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return utf8ToGbk(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+} // namespace qp

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "text/ByteSet.h"
+
+#include <QString>
+
+namespace qp {
+
+// GBK byte sets <-> Qt strings; the one bridge between wire texts and what widgets show.
+QString fromGbk(ByteView gbk);
+ByteSet toGbk(const QString& text);
+
+} // namespace qp

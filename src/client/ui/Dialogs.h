@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace qp::ui {
+
+// The icons a message box may carry, with their platform values.
+enum class Icon { Warning = 48, Information = 64 };
+
+// Every message box, prompt and yes/no question of the client goes through here, so that the
+// program shows real windows and tests record what would have been shown.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A standard message box; returns when the player presses its button. An empty title
+    // means "信息：". `owner` may be null (no owner window).
+    virtual void messageBox(QWidget* owner, const QString& text, const QString& title, Icon icon) = 0;
+
+    // A yes/no question; true for yes.
+    virtual bool question(QWidget* owner, const QString& text, const QString& title) = 0;
+
+    // The shared modal prompt "提示：" over the main window (MessageDialog); callable from any
+    // thread, returns when the player has closed it. "//" starts a new paragraph.
+    virtual void prompt(const QString& text) = 0;
+
+    // The implementation in use; the program installs the Qt one, tests a recording one.
+    static Dialogs& current();
+    static void install(Dialogs* dialogs);
+};
+
+} // namespace qp::ui
