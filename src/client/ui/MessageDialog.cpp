@@ -1,0 +1,53 @@
+#include "ui/MessageDialog.h"
+
+#include "ui/MarkupText.h"
+#include "ui/Placement.h"
+#include "ui/PromptWindow.h"
+#include "ui/UiThread.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <mutex>
+
+namespace qp::ui {
+namespace {
+
+std::mutex g_mutex;
+QPointer<QWidget> g_mainWindow;
+// One slot: a later text that lands before the window has read the earlier one wins.
+QString g_pendingText;
+
+} // namespace
+
+void MessageDialog::setMainWindow(QWidget* mainWindow) {
+    std::lock_guard lock(g_mutex);
+    g_mainWindow = mainWindow;
+}
+
+QWidget* MessageDialog::mainWindow() {
+    std::lock_guard lock(g_mutex);
+    return g_mainWindow.data();
+}
+
+void MessageDialog::show(const QString& text) {
+    {
+        std::lock_guard lock(g_mutex);
+        g_pendingText = text;
+    }
+    runOnUiThread(&MessageDialog::open);
+}
+
+void MessageDialog::open() {
+    QString text;
+    {
+        std::lock_guard lock(g_mutex);
+        text = g_pendingText;
+    }
+    QWidget* owner = mainWindow();
+    PromptWindow window(owner);
+    window.setText(MarkupText::expandBreaks(text, QStringLiteral("//")));
+    centreOver(&window, owner);
+    window.exec();
+}
+
+} // namespace qp::ui
