@@ -1,0 +1,49 @@
+#include "ui/ImageLink.h"
+
+#include "platform/Gbk.h"
+#include "platform/HttpGet.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace qp::ui {
+
+QByteArray ImageLink::fetch(ByteView gbkLink) {
+    const ByteSet body = HttpGet::fetch(gbkLink);
+    return QByteArray(body.data(), static_cast<qsizetype>(body.size()));
+}
+
+QByteArray ImageLink::fetch(const QString& link) {
+    return fetch(toGbk(link));
+}
+
+bool ImageLink::isValid(ByteView gbkLink) {
+    return !fetch(gbkLink).isEmpty();
+}
+
+bool ImageLink::isValid(const QString& link) {
+    return !fetch(link).isEmpty();
+}
+
+void ImageLink::loadInto(QLabel* label, const QString& link) {
+    QPointer<QLabel> target(label);
+    [[maybe_unused]] auto download = QtConcurrent::run([target, link] {
+        const QByteArray bytes = fetch(link);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [target, bytes] {
+            if (target.isNull()) {
+                return;
+            }
+            QPixmap picture;
+            if (picture.loadFromData(bytes)) {
+                target->setPixmap(picture);
+            } else {
+                target->clear();
+            }
+        });
+    });
+}
+
+} // namespace qp::ui

@@ -1,0 +1,70 @@
+#include "../support/LocalHttpServer.h"
+#include "ModalWatcher.h"
+
+#include "ui/ImageLink.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qp::ui::ImageLink;
+
+std::string pngBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+class ImageLinkTest : public ::testing::Test {
+protected:
+    QString link(const char* path) const { return QString::fromStdString(m_server.url(path)); }
+
+    LocalHttpServer m_server{[](httplib::Server& s) {
+        s.Get("/avatar.png",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content(pngBytes(12, 8), "image/png"); });
+        s.Get("/missing.png", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("<html>404</html>", "text/html");
+        });
+        s.Get("/empty.png", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    }};
+};
+
+TEST_F(ImageLinkTest, ValidMeansTheDownloadGaveBytes) {
+    RefusingPort refusing;
+    EXPECT_TRUE(ImageLink::isValid(link("/avatar.png")));
+    EXPECT_TRUE(ImageLink::isValid(link("/missing.png"))); // an error page is bytes too
+    EXPECT_FALSE(ImageLink::isValid(link("/empty.png")));
+    EXPECT_FALSE(ImageLink::isValid(QString::fromStdString(refusing.url("/avatar.png"))));
+    EXPECT_FALSE(ImageLink::isValid(QStringLiteral("这不是图链")));
+    EXPECT_EQ(ImageLink::fetch(qp::ByteView(m_server.url("/avatar.png"))).toStdString(), pngBytes(12, 8));
+}
+
+TEST_F(ImageLinkTest, LoadIntoShowsPicturesAndLeavesOtherBytesEmpty) {
+    QLabel picture;
+    ImageLink::loadInto(&picture, link("/avatar.png"));
+    ASSERT_TRUE(runEventsUntil([&] { return !picture.pixmap().isNull(); }));
+    EXPECT_EQ(picture.pixmap().size(), QSize(12, 8));
+
+    ImageLink::loadInto(&picture, link("/missing.png"));
+    EXPECT_TRUE(runEventsUntil([&] { return picture.pixmap().isNull(); }));
+}
+
+TEST_F(ImageLinkTest, LoadIntoALabelClosedMeanwhileDoesNothing) {
+    auto* picture = new QLabel;
+    ImageLink::loadInto(picture, link("/avatar.png"));
+    delete picture;
+    QLabel witness; // a later download still lands, so the earlier one had its chance
+    ImageLink::loadInto(&witness, link("/avatar.png"));
+    EXPECT_TRUE(runEventsUntil([&] { return !witness.pixmap().isNull(); }));
+}
+
+} // namespace
