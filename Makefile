@@ -1,5 +1,6 @@
 # make run   - set up, build and start the game (local server + client)
 # make test  - set up, build and run every test
+# make screenshots - pictures of the client's windows in BUILD/screenshots/
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
@@ -19,6 +20,9 @@ test: build
 
 run: build
 	@scripts/run-game $(BUILD)
+
+screenshots: build
+	@scripts/screenshots $(BUILD)
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)

@@ -1,0 +1,90 @@
+// qingping-scenes: pictures of what a player sees, for reviews and the project's documentation.
+//   qingping-scenes --out DIR          every scene as DIR/<name>.png
+//   qingping-scenes --grab-screen FILE the whole screen (e.g. the real client under Xvfb)
+#include "scenes/SceneBook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+// Lets pending layouts, paints and posted work settle before a picture is taken.
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+}
+
+// The window's picture under a plain title bar carrying its caption (screens without a window
+// manager draw none), or the bare picture for windows without a caption.
+QImage framed(QWidget& window) {
+    const QImage content = window.grab().toImage();
+    if (window.windowTitle().isEmpty()) {
+        return content;
+    }
+    constexpr int bar = 30;
+    QImage picture(content.width() + 2, content.height() + bar + 1, QImage::Format_RGB32);
+    picture.fill(QColor(0x5a, 0x6b, 0x7d));
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    QFont font = window.font();
+    font.setPointSize(11);
+    painter.setFont(font);
+    painter.drawText(QRect(10, 0, picture.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
+    painter.drawImage(1, bar, content);
+    return picture;
+}
+
+int writeScenes(const QString& directory) {
+    if (!QDir().mkpath(directory)) {
+        std::fprintf(stderr, "qingping-scenes: cannot create %s\n", qPrintable(directory));
+        return 1;
+    }
+    int failures = 0;
+    for (const qp::scenes::Scene& scene : qp::scenes::allScenes()) {
+        std::unique_ptr<QWidget> window = scene.build();
+        window->show();
+        settle();
+        const QString file = QDir(directory).filePath(scene.name + QStringLiteral(".png"));
+        if (framed(*window).save(file)) {
+            std::printf("%s\n", qPrintable(file));
+        } else {
+            std::fprintf(stderr, "qingping-scenes: cannot write %s\n", qPrintable(file));
+            ++failures;
+        }
+        window->close();
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+int grabScreen(const QString& file) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || !screen->grabWindow(0).save(file)) {
+        std::fprintf(stderr, "qingping-scenes: cannot grab the screen into %s\n", qPrintable(file));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--out")) {
+        return writeScenes(args[2]);
+    }
+    if (args.size() == 3 && args[1] == QStringLiteral("--grab-screen")) {
+        return grabScreen(args[2]);
+    }
+    std::fprintf(stderr, "usage: qingping-scenes --out DIR | --grab-screen FILE\n");
+    return 2;
+}
