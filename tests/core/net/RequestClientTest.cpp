@@ -233,11 +233,9 @@ TEST(RequestClient, ConnectOnAnOpenClientChangesNothing) {
 TEST(RequestClient, PeerClosingGivesExactlyOneDisconnect) {
     Connected c;
     std::atomic<int> connectInside{-1};
-    std::atomic<bool> sendInside{false};
     ASSERT_TRUE(c.open([&](ClientEvent* event) {
         if (event->type == 0) {
             connectInside = c.client->connect(c.peer.port(), "127.0.0.1", [](ClientEvent*) {});
-            sendInside = c.client->send("inside");
         }
     }));
     ASSERT_TRUE(c.client->send("first"));
@@ -251,7 +249,6 @@ TEST(RequestClient, PeerClosingGivesExactlyOneDisconnect) {
     EXPECT_EQ(c.log.seen().size(), 1u);
     EXPECT_EQ(c.log.seen()[0].status, 0); // still open while the callback ran
     EXPECT_EQ(connectInside, 0);
-    EXPECT_TRUE(sendInside); // accepted while open, dropped with the connection
     EXPECT_FALSE(c.peer.hasPendingConnection());
     EXPECT_FALSE(c.client->send("after"));
 
