@@ -21,25 +21,26 @@ bool PacketCodec::writeMessage(ByteView body) {
     int idle = 0;
     for (const ByteSet& frame : frames) {
         std::size_t offset = 0;
+        bool writable = true; // a socket that just took bytes is tried again before waiting
         while (offset < frame.size()) {
-            const Socket::Wait wait = m_socket.waitWritable(m_timing.waitMillis);
-            if (wait == Socket::Wait::Error) {
-                return false;
-            }
-            if (wait == Socket::Wait::Timeout) {
-                if (++idle > m_timing.idleLimit) {
+            if (!writable) {
+                const Socket::Wait wait = m_socket.waitWritable(m_timing.waitMillis);
+                if (wait == Socket::Wait::Error) {
                     return false;
                 }
-                continue;
+                if (wait == Socket::Wait::Timeout) {
+                    if (++idle > m_timing.idleLimit) {
+                        return false;
+                    }
+                    continue;
+                }
             }
             const Socket::IoResult written = m_socket.send(frame.data() + offset, frame.size() - offset);
-            if (written.status == Socket::Io::WouldBlock) {
-                continue;
-            }
-            if (written.status != Socket::Io::Done) {
+            if (written.status != Socket::Io::Done && written.status != Socket::Io::WouldBlock) {
                 return false;
             }
-            if (written.bytes > 0) {
+            writable = written.status == Socket::Io::Done && written.bytes > 0;
+            if (writable) {
                 offset += written.bytes;
                 idle = 0;
             }
