@@ -91,13 +91,15 @@ void releaseWorkers(Connection& c) {
     }
     c.socket.close();
     Socket::cleanup();
+    std::forward_list<ByteSet> unsent;
+    std::forward_list<ClientEvent> undelivered;
     {
         std::lock_guard queue(c.sendLock);
-        c.sendQueue.clear();
+        unsent.swap(c.sendQueue);
     }
     {
         std::lock_guard queue(c.eventLock);
-        c.eventQueue.clear();
+        undelivered.swap(c.eventQueue);
         c.eventBytes = 0;
     }
     c.released = true;
@@ -122,17 +124,33 @@ bool joinDispatcher(Connection& c, std::chrono::milliseconds grace) {
     return true;
 }
 
+// Entries are made and freed outside the locks; under a lock an entry is only linked in at the
+// head or unlinked from it.
+template <typename T>
+void linkAtHead(std::forward_list<T>& queue, std::forward_list<T>& entry) {
+    queue.splice_after(queue.before_begin(), entry);
+}
+
+template <typename T>
+void unlinkHead(std::forward_list<T>& queue, std::forward_list<T>& entry) {
+    entry.splice_after(entry.before_begin(), queue, queue.before_begin());
+}
+
 void queueEvent(Connection& c, ClientEvent&& event) {
+    const std::size_t cost = event.data.size() + EVENT_OVERHEAD;
+    const bool gone = event.type == 0;
+    std::forward_list<ClientEvent> entry;
+    entry.push_front(std::move(event));
     {
         std::unique_lock lock(c.eventLock);
-        if (event.type != 0) {
+        if (!gone) {
             c.spaceWake.wait(lock, [&] { return c.closed || c.eventBytes < EVENT_QUEUE_LIMIT; });
         }
         if (c.closed) {
             return;
         }
-        c.eventBytes += event.data.size() + EVENT_OVERHEAD;
-        c.eventQueue.push_front(std::move(event));
+        c.eventBytes += cost;
+        linkAtHead(c.eventQueue, entry);
     }
     c.eventWake.notify_one();
 }
@@ -150,35 +168,34 @@ void receiveLoop(const std::shared_ptr<Connection>& c) {
 
 void sendLoop(const std::shared_ptr<Connection>& c) {
     for (;;) {
-        ByteSet entry;
+        std::forward_list<ByteSet> entry;
         {
             std::unique_lock lock(c->sendLock);
             c->sendWake.wait(lock, [&] { return c->closed || !c->sendQueue.empty(); });
             if (c->closed) {
                 return;
             }
-            entry = std::move(c->sendQueue.front());
-            c->sendQueue.pop_front();
+            unlinkHead(c->sendQueue, entry);
         }
-        c->codec->writeMessage(entry); // a message that cannot be written is dropped
+        c->codec->writeMessage(entry.front()); // a message that cannot be written is dropped
     }
 }
 
 void dispatchLoop(const std::shared_ptr<Connection>& c) {
     t_dispatching = c.get();
     for (;;) {
-        ClientEvent event;
+        std::forward_list<ClientEvent> entry;
         {
             std::unique_lock lock(c->eventLock);
             c->eventWake.wait(lock, [&] { return c->closed || !c->eventQueue.empty(); });
             if (c->closed) {
                 break;
             }
-            event = std::move(c->eventQueue.front());
-            c->eventQueue.pop_front();
-            c->eventBytes -= event.data.size() + EVENT_OVERHEAD;
+            unlinkHead(c->eventQueue, entry);
+            c->eventBytes -= entry.front().data.size() + EVENT_OVERHEAD;
         }
         c->spaceWake.notify_one();
+        ClientEvent& event = entry.front();
         if (c->callback) {
             c->callback(&event);
         }
@@ -292,9 +309,10 @@ bool RequestClient::send(ByteView bytes) {
     if (!c || c->closed) {
         return false;
     }
+    std::forward_list<ByteSet> entry(1, ByteSet(bytes));
     {
         std::lock_guard lock(c->sendLock);
-        c->sendQueue.emplace_front(bytes);
+        linkAtHead(c->sendQueue, entry);
     }
     c->sendWake.notify_one();
     return true;
