@@ -47,7 +47,8 @@ public:
             while ((n = ::recv(connection, buffer, sizeof buffer, 0)) > 0) {
                 for (ssize_t sent = 0; sent < n;) {
                     const ssize_t w = ::send(connection, buffer + sent, std::size_t(n - sent), MSG_NOSIGNAL);
-                    if (w <= 0) break;
+                    if (w <= 0)
+                        break;
                     sent += w;
                 }
             }
@@ -84,7 +85,8 @@ double rawRoundTripMicros(int count) {
         ::send(fd, message, sizeof message, MSG_NOSIGNAL);
         for (std::size_t got = 0; got < sizeof reply;) {
             const ssize_t n = ::recv(fd, reply + got, sizeof reply - got, 0);
-            if (n <= 0) std::exit(1);
+            if (n <= 0)
+                std::exit(1);
             got += std::size_t(n);
         }
     }
@@ -103,7 +105,8 @@ double clientRoundTripMicros(int count) {
     // Each reply, seen in the dispatch callback, sends the next message.
     const bool connected = client->connect(peer.port(), "127.0.0.1", [&](qp::ClientEvent* event) {
         qp::ByteSet reply;
-        if (!client->fetch(event, reply)) return;
+        if (!client->fetch(event, reply))
+            return;
         std::lock_guard hold(lock);
         if (++received < count) {
             client->send(message);

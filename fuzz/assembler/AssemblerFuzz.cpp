@@ -38,10 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             switch (event.type) {
             case fr::AssemblerEvent::Type::Message:
-                if (event.body.empty() || event.number.size() != 4) __builtin_trap();
+                if (event.body.empty() || event.number.size() != 4)
+                    __builtin_trap();
                 break;
             case fr::AssemblerEvent::Type::Disconnect:
-                if (!event.body.empty() || event.number.size() != 4) __builtin_trap();
+                if (!event.body.empty() || event.number.size() != 4)
+                    __builtin_trap();
                 break;
             case fr::AssemblerEvent::Type::Dropped:
                 break;
@@ -50,13 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
         }
-        if (assembler.failed() != failed) __builtin_trap();
+        if (assembler.failed() != failed)
+            __builtin_trap();
         if (assembler.bufferedBytes() > fr::MAX_MESSAGE_BYTES + fr::FRAME_HEADER_BYTES + fr::MAX_PIECE_BYTES) {
             __builtin_trap();
         }
         if (turn % 7 == 6 && !failed) {
             assembler.dropPartial(); // now and then a long silence
-            if (assembler.bufferedBytes() != 0) __builtin_trap();
+            if (assembler.bufferedBytes() != 0)
+                __builtin_trap();
         }
     }
     return 0;

@@ -8,8 +8,7 @@ namespace qp {
 PacketCodec::PacketCodec(const Socket& socket, framing::MessageNumbers& numbers, EventSink queueEvent)
     : PacketCodec(socket, numbers, std::move(queueEvent), Timing{}) {}
 
-PacketCodec::PacketCodec(const Socket& socket, framing::MessageNumbers& numbers, EventSink queueEvent,
-                         Timing timing)
+PacketCodec::PacketCodec(const Socket& socket, framing::MessageNumbers& numbers, EventSink queueEvent, Timing timing)
     : m_socket(socket), m_numbers(numbers), m_queueEvent(std::move(queueEvent)), m_timing(timing) {}
 
 bool PacketCodec::writeMessage(ByteView body) {

@@ -126,13 +126,11 @@ bool joinDispatcher(Connection& c, std::chrono::milliseconds grace) {
 
 // Entries are made and freed outside the locks; under a lock an entry is only linked in at the
 // head or unlinked from it.
-template <typename T>
-void linkAtHead(std::forward_list<T>& queue, std::forward_list<T>& entry) {
+template <typename T> void linkAtHead(std::forward_list<T>& queue, std::forward_list<T>& entry) {
     queue.splice_after(queue.before_begin(), entry);
 }
 
-template <typename T>
-void unlinkHead(std::forward_list<T>& queue, std::forward_list<T>& entry) {
+template <typename T> void unlinkHead(std::forward_list<T>& queue, std::forward_list<T>& entry) {
     entry.splice_after(entry.before_begin(), queue, queue.before_begin());
 }
 

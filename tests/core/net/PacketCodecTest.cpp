@@ -24,13 +24,14 @@ struct CodecFixture {
         socket.adopt(ends[0]);
         EXPECT_TRUE(socket.setNonBlocking());
         peer = ends[1];
-        codec = std::make_unique<PacketCodec>(socket, numbers, [this](ClientEvent&& e) { events.push_back(std::move(e)); },
-                                              timing);
+        codec = std::make_unique<PacketCodec>(
+            socket, numbers, [this](ClientEvent&& e) { events.push_back(std::move(e)); }, timing);
     }
     ~CodecFixture() { closePeer(); }
     void write(qp::ByteView bytes) { ASSERT_EQ(::write(peer, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     void closePeer() {
-        if (peer >= 0) ::close(peer);
+        if (peer >= 0)
+            ::close(peer);
         peer = -1;
     }
 
@@ -43,7 +44,8 @@ struct CodecFixture {
 
 ByteSet framed(qp::ByteView message) {
     ByteSet wire;
-    for (const auto& f : fr::buildFrames("0011", message)) wire += f;
+    for (const auto& f : fr::buildFrames("0011", message))
+        wire += f;
     return wire;
 }
 
@@ -64,11 +66,14 @@ TEST(PacketCodec, ReadResults) {
     };
     for (const auto& c : cases) {
         CodecFixture f;
-        if (!c.wire.empty()) f.write(c.wire);
-        if (c.peerCloses) f.closePeer();
+        if (!c.wire.empty())
+            f.write(c.wire);
+        if (c.peerCloses)
+            f.closePeer();
         EXPECT_EQ(f.codec->readMessage(), c.result) << c.name;
         std::vector<int> types;
-        for (const auto& e : f.events) types.push_back(e.type);
+        for (const auto& e : f.events)
+            types.push_back(e.type);
         EXPECT_EQ(types, c.types) << c.name;
     }
 }
@@ -102,12 +107,14 @@ TEST(PacketCodec, LongSilenceDropsAPartlyReceivedMessage) {
 TEST(PacketCodec, PartialWritesContinueUntilTheMessageIsOut) {
     CodecFixture f;
     ByteSet body(3 * 1024 * 1024 + 7, '\0');
-    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 131 + (i >> 13));
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 131 + (i >> 13));
     ByteSet received;
     std::thread reader([&] {
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(f.peer, buffer, sizeof buffer)) > 0) received.append(buffer, std::size_t(n));
+        while ((n = ::read(f.peer, buffer, sizeof buffer)) > 0)
+            received.append(buffer, std::size_t(n));
     });
     EXPECT_TRUE(f.codec->writeMessage(body));
     f.socket.shutdownBoth();

@@ -25,14 +25,16 @@ namespace {
 ByteSet header(uint32_t total, uint32_t index, uint32_t piece) {
     ByteSet h("EMSG0011");
     for (uint32_t v : {total, index, piece}) {
-        for (int b = 0; b < 4; ++b) h.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+        for (int b = 0; b < 4; ++b)
+            h.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
     }
     return h;
 }
 
 bool anyDataEquals(const EventLog& log, const ByteSet& data) {
     for (const auto& seen : log.seen()) {
-        if (seen.status == 1 && seen.data == data) return true;
+        if (seen.status == 1 && seen.data == data)
+            return true;
     }
     return false;
 }
@@ -46,16 +48,18 @@ TEST(RequestClientInput, GarbageIsDroppedAndTheConnectionKeepsWorking) {
 
     std::mt19937 random(7);
     ByteSet noise(1024 * 1024, '\0');
-    for (char& ch : noise) ch = static_cast<char>(random());
+    for (char& ch : noise)
+        ch = static_cast<char>(random());
     noise[0] = 'N'; // never "EMSG"
     ByteSet invalidTags;
     for (const char* message : {"<Xyz0011>2</Msg0011>ab", "<Msg0011>2a</Msg0011>ab", "<Msg0011>9</Msg0011>ab",
                                 "<Msg0011>99999999999999999999</Msg0011>ab"}) {
-        for (const auto& f : fr::buildFrames("0011", message)) invalidTags += f;
+        for (const auto& f : fr::buildFrames("0011", message))
+            invalidTags += f;
     }
     const ByteSet garbage[] = {
         noise,
-        header(0xFFFFFFFFu, 0, 16) + ByteSet(16, 'h'), // a message far beyond the bound
+        header(0xFFFFFFFFu, 0, 16) + ByteSet(16, 'h'),  // a message far beyond the bound
         header(100000, 0, 60000) + ByteSet(60000, 'p'), // a piece beyond 8192 bytes
         invalidTags,
     };
@@ -70,7 +74,8 @@ TEST(RequestClientInput, GarbageIsDroppedAndTheConnectionKeepsWorking) {
         },
         30s));
     EXPECT_FALSE(client->isClosed());
-    for (const auto& seen : log.seen()) EXPECT_EQ(seen.data, "alive");
+    for (const auto& seen : log.seen())
+        EXPECT_EQ(seen.data, "alive");
 
     const std::size_t before = log.seen().size();
     peer.closeConnection();
@@ -104,7 +109,8 @@ TEST(RequestClientInput, AFloodWhileTheCallbackIsBusyIsHeldBackByTheSocket) {
     while (written < cap) {
         const std::size_t n = peer.writeUntilStalled(message, 2s);
         written += n;
-        if (n < message.size()) break;
+        if (n < message.size())
+            break;
     }
     EXPECT_LT(written, cap);
     {

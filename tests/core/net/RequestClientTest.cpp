@@ -23,13 +23,15 @@ namespace {
 
 uint32_t u32At(const ByteSet& bytes, std::size_t offset) {
     uint32_t v = 0;
-    for (int b = 3; b >= 0; --b) v = (v << 8) | static_cast<unsigned char>(bytes[offset + b]);
+    for (int b = 3; b >= 0; --b)
+        v = (v << 8) | static_cast<unsigned char>(bytes[offset + b]);
     return v;
 }
 
 ByteSet framed(qp::ByteView number, qp::ByteView message) {
     ByteSet wire;
-    for (const auto& f : fr::buildFrames(number, message)) wire += f;
+    for (const auto& f : fr::buildFrames(number, message))
+        wire += f;
     return wire;
 }
 
