@@ -186,7 +186,8 @@ bool hasLineBreak(const QString& text) { return text.contains(QLatin1Char('\n'))
 ConfigStore::ConfigStore(const QString& filePath) : m_filePath(skipLeadingControls(filePath)) {}
 
 ConfigStore ConfigStore::inDataDirectory(const QString& dataDirectory) {
-    return ConfigStore(dataDirectory + QStringLiteral("/configure.dof"));
+    // No Data directory yet: no file at all, rather than one at the file system's root.
+    return ConfigStore(dataDirectory.isEmpty() ? QString() : dataDirectory + QStringLiteral("/configure.dof"));
 }
 
 QString ConfigStore::read(const QString& section, const QString& key, const QString& defaultValue) const {
@@ -209,8 +210,8 @@ QString ConfigStore::read(const QString& section, const QString& key, const QStr
     return fromGbk(cutGbk(value, VALUE_BUFFER_BYTES - 1));
 }
 
-int32_t ConfigStore::readInt(const QString& section, const QString& key) const {
-    return toInt(toGbk(read(section, key)));
+int32_t ConfigStore::readInt(const QString& section, const QString& key, int32_t defaultValue) const {
+    return toInt(toGbk(read(section, key, QString::number(defaultValue))));
 }
 
 bool ConfigStore::write(const QString& section, const QString& key, const QString& value) const {

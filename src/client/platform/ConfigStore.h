@@ -28,8 +28,9 @@ public:
 
     // The value, or `defaultValue` when the file, the section or the key is missing.
     QString read(const QString& section, const QString& key, const QString& defaultValue = {}) const;
-    // The value by the number rule: leading digits, empty or non-numeric gives 0.
-    int32_t readInt(const QString& section, const QString& key) const;
+    // The value by the number rule (leading digits; empty or non-numeric gives 0), or
+    // `defaultValue` when the key is missing.
+    int32_t readInt(const QString& section, const QString& key, int32_t defaultValue = 0) const;
 
     // Writes or replaces the key. False when the file cannot be written, or when a name or the
     // value would change the file's structure (a line break, "=" in a key, "]" in a section).
