@@ -26,6 +26,8 @@ public:
     // The program's entry: start, run the message loop until the main window closes, shut down.
     // Exit code 0 in every case.
     static int main(int argc, char** argv);
+    // The same for a QApplication that exists already.
+    static int run(const ClientOptions& options);
 
     explicit ClientApp(ClientOptions options);
     ~ClientApp();

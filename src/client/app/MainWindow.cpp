@@ -210,7 +210,9 @@ void MainWindow::placeOwnedWindows() {
     }
     QSet<QString> open;
     QSize resourceView;
-    for (const QString& name : PanelLayout::gamePanels() << PanelLayout::RESOURCES) {
+    QStringList names = PanelLayout::gamePanels();
+    names << PanelLayout::RESOURCES;
+    for (const QString& name : names) {
         if (const QWidget* panel = m_context.windows.window(name)) {
             open.insert(name);
             if (name == PanelLayout::RESOURCES) {

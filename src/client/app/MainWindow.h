@@ -71,7 +71,7 @@ private:
     QLabel* m_versionCaption;
     QLabel* m_version;
     QLabel* m_status;
-    QTimer m_keepAlive;
+    QTimer m_keepAlive{this};
     QPixmap m_background;
     Guarded<QString> m_pendingPrompt;
 };

@@ -1,0 +1,131 @@
+#include "app/ClientApp.h"
+#include "FakePeer.h"
+#include "platform/ConfigStore.h"
+#include "ui/RecordingDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qp::ClientApp;
+using qp::ClientOptions;
+using qp::ConfigStore;
+
+ClientOptions optionsFor(const QString& runDirectory) {
+    ClientOptions options;
+    options.runDirectory = runDirectory;
+    options.guardName = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return options;
+}
+
+// A Data directory whose configure.dof sends the client to a port where nothing listens.
+void prepareData(const QString& runDirectory, bool hasRunBefore, const QString& port) {
+    QDir(runDirectory).mkdir(QStringLiteral("Data"));
+    const ConfigStore config = ConfigStore::inDataDirectory(runDirectory + QStringLiteral("/Data"));
+    if (hasRunBefore) {
+        config.write("xt", "shouciyunxing", "1");
+    }
+    config.write("server", "address", "localhost");
+    config.write("server", "port", port);
+}
+
+class ClientAppTest : public ::testing::Test {
+protected:
+    void SetUp() override { qp::ui::Dialogs::install(&m_dialogs); }
+    void TearDown() override { qp::ui::Dialogs::install(nullptr); }
+
+    QTemporaryDir m_run;
+    qp::ui::RecordingDialogs m_dialogs;
+};
+
+TEST_F(ClientAppTest, FirstStartCreatesTheDataDirectoryAndUsesTheLocalServer) {
+    ClientApp app(optionsFor(m_run.path()));
+    ASSERT_TRUE(app.start());
+    const qp::SessionState& session = app.context().session;
+    EXPECT_EQ(session.version, "V1.5");
+    EXPECT_EQ(session.paths.runDirectory, m_run.path());
+    EXPECT_EQ(session.paths.dataDirectory, m_run.path() + QStringLiteral("/Data"));
+    EXPECT_TRUE(QDir(session.paths.dataDirectory).exists());
+    EXPECT_FALSE(session.hasRunBefore);
+    EXPECT_FALSE(session.loggedIn);
+    EXPECT_EQ(session.server.address, "127.0.0.1");
+    EXPECT_EQ(session.server.port, 18920);
+    ASSERT_NE(app.mainWindow(), nullptr);
+    EXPECT_TRUE(app.mainWindow()->isVisible());
+    EXPECT_TRUE(m_dialogs.entries().isEmpty());
+    app.shutdown();
+}
+
+TEST_F(ClientAppTest, ConfigureDofNamesTheServerAndTheFirstRun) {
+    const QString port = QString::number(qp::test::closedPort());
+    struct Case {
+        QString port;
+        int32_t expected;
+    };
+    const Case cases[] = {{port, port.toInt()}, {"70000", 18920}, {"abc", 18920}, {"-1", 18920}};
+    for (const Case& c : cases) {
+        QTemporaryDir run;
+        prepareData(run.path(), true, c.port);
+        ClientApp app(optionsFor(run.path()));
+        ASSERT_TRUE(app.start());
+        EXPECT_TRUE(app.context().session.hasRunBefore);
+        EXPECT_EQ(app.context().session.server.address, "localhost");
+        EXPECT_EQ(app.context().session.server.port, c.expected) << c.port.toStdString();
+        app.shutdown();
+    }
+}
+
+TEST_F(ClientAppTest, UnwritableRunDirectoryUsesThePerUserDataDirectory) {
+    QStandardPaths::setTestModeEnabled(true);
+    QFile blocker(m_run.filePath(QStringLiteral("installed")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where a directory would have to be
+    blocker.close();
+    ClientApp app(optionsFor(blocker.fileName()));
+    ASSERT_TRUE(app.start());
+    const QString expected = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    EXPECT_EQ(app.context().session.paths.dataDirectory, expected);
+    EXPECT_TRUE(QDir(expected).exists());
+    app.shutdown();
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+TEST_F(ClientAppTest, ASecondCopyIsRefusedAndBringsTheFirstToTheFront) {
+    // The first copy talks to nobody; the second copy's configure.dof names a listening peer,
+    // which must see no connection at all.
+    QTemporaryDir secondRun;
+    qp::test::FakePeer peer;
+    prepareData(m_run.path(), true, QString::number(qp::test::closedPort()));
+    prepareData(secondRun.path(), true, QString::number(peer.port()));
+
+    const ClientOptions options = optionsFor(m_run.path());
+    ClientApp first(options);
+    ASSERT_TRUE(first.start());
+    first.mainWindow()->showMinimized();
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::SeparateChannels);
+    second.start(QStringLiteral(SECOND_COPY_PROGRAM), {secondRun.path(), options.guardName});
+    ASSERT_TRUE(second.waitForStarted(30000));
+    // Keep this copy's event loop turning so that it hears the second copy.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(second.readAllStandardOutput()), QStringLiteral("友情提醒:|禁止重复运行程序！|64\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(first.mainWindow()->windowState() & Qt::WindowMinimized); }, 30000));
+    EXPECT_EQ(peer.connections(), 0);
+    first.shutdown();
+
+    // Once the first copy has ended, the next one starts normally.
+    ClientApp third(options);
+    EXPECT_TRUE(third.start());
+    third.shutdown();
+}
+
+} // namespace
