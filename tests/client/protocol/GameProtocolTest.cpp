@@ -150,8 +150,9 @@ TEST_F(GameProtocolTest, TwoSendersFindingTheClientClosedConnectOnce) {
         EXPECT_EQ(accepted, 2);
         ASSERT_TRUE(m_peer.waitForMessages(2 * round));
         EXPECT_EQ(m_peer.connections(), round);
-        for (const auto& received : m_peer.received()) {
-            EXPECT_EQ(received.connection, (&received - m_peer.received().data()) / 2 + 1);
+        const auto received = m_peer.received();
+        for (std::size_t n = 0; n < received.size(); ++n) {
+            EXPECT_EQ(received[n].connection, static_cast<int>(n / 2) + 1);
         }
         // The server goes away; once the client has noticed, the next round starts closed.
         m_peer.dropConnection();
@@ -171,11 +172,11 @@ TEST_F(GameProtocolTest, AFailedReconnectReportsFailure) {
 TEST_F(GameProtocolTest, AfterTheServerDroppedTheClientReconnectsResendsAndKeepsAlive) {
     session().setServerTicket("55");
     session().setSessionToken("10001");
-    session().loggedIn = true;
     ASSERT_TRUE(protocol().request("07", "a"));
     ASSERT_TRUE(m_peer.waitForMessages(1));
     m_peer.dropConnection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return session().client->isClosed(); }, kWaitMs));
+    session().loggedIn = true;
 
     ASSERT_TRUE(protocol().request("09", "b"));
     ASSERT_TRUE(m_peer.waitForMessages(3));
