@@ -5,12 +5,15 @@
 
 namespace qp {
 
-ClientContext::ClientContext()
-    : dispatcher(session, windows, ui, gameRoutes(session)), protocol(session, dispatcher) {}
+ClientContext::ClientContext() : dispatcher(session, windows, ui, gameRoutes(session)), protocol(session, dispatcher) {}
 
-ClientContext::~ClientContext() { shutdown(); }
+ClientContext::~ClientContext() {
+    shutdown();
+}
 
-ConfigStore ClientContext::config() const { return ConfigStore::inDataDirectory(session.paths.dataDirectory); }
+ConfigStore ClientContext::config() const {
+    return ConfigStore::inDataDirectory(session.paths.dataDirectory);
+}
 
 void ClientContext::shutdown() {
     if (m_shutDown) {

@@ -7,8 +7,7 @@ namespace qp {
 
 // One value that several threads read and one writer replaces whole. Readers get a copy, so a
 // text they hold never changes under them.
-template <typename T>
-class Guarded {
+template <typename T> class Guarded {
 public:
     Guarded() = default;
     explicit Guarded(T value) : m_value(std::move(value)) {}

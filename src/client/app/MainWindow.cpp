@@ -27,7 +27,9 @@ const QString UPDATE_FORM = QStringLiteral("UpdateForm");
 const QString NOTICE_FORM = QStringLiteral("NoticeForm");
 const QString CHARACTER_CREATION = QStringLiteral("创建人物");
 
-int cut(double value) { return static_cast<int>(value); }
+int cut(double value) {
+    return static_cast<int>(value);
+}
 
 QSize screenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -37,11 +39,8 @@ QSize screenSize() {
 } // namespace
 
 MainWindow::MainWindow(ClientContext& context, QWidget* parent)
-    : QWidget(parent),
-      m_context(context),
-      m_title(new QLabel(QStringLiteral("青萍问道录"), this)),
-      m_versionCaption(new QLabel(QStringLiteral("版本号："), this)),
-      m_version(new QLabel(this)),
+    : QWidget(parent), m_context(context), m_title(new QLabel(QStringLiteral("青萍问道录"), this)),
+      m_versionCaption(new QLabel(QStringLiteral("版本号："), this)), m_version(new QLabel(this)),
       m_status(new QLabel(this)) {
     setWindowTitle(QStringLiteral("青萍问道录"));
     m_title->setObjectName(QStringLiteral("titleLabel"));
@@ -74,7 +73,9 @@ MainWindow::MainWindow(ClientContext& context, QWidget* parent)
     m_context.protocol.startWorker([&protocol = m_context.protocol] { protocol.control("00", "&"); });
 }
 
-MainWindow::~MainWindow() { m_context.windows.remove(MAIN_WINDOW, this); }
+MainWindow::~MainWindow() {
+    m_context.windows.remove(MAIN_WINDOW, this);
+}
 
 void MainWindow::restorePlacement() {
     const ConfigStore config = m_context.config();

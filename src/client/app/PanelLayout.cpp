@@ -3,15 +3,21 @@
 namespace qp {
 namespace {
 
-int cut(double value) { return static_cast<int>(value); }
+int cut(double value) {
+    return static_cast<int>(value);
+}
 
-int rightOf(const QRect& r) { return r.x() + r.width(); }
-int bottomOf(const QRect& r) { return r.y() + r.height(); }
+int rightOf(const QRect& r) {
+    return r.x() + r.width();
+}
+int bottomOf(const QRect& r) {
+    return r.y() + r.height();
+}
 
 } // namespace
 
 QStringList PanelLayout::gamePanels() {
-    return {PanelLayout::ATTRIBUTES, PanelLayout::MAP, PanelLayout::NEARBY,
+    return {PanelLayout::ATTRIBUTES, PanelLayout::MAP,       PanelLayout::NEARBY,
             PanelLayout::CHAT,       PanelLayout::FUNCTIONS, PanelLayout::INFORMATION};
 }
 

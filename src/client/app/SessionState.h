@@ -53,7 +53,7 @@ public:
     int32_t nextRequestCounter();
     int32_t requestCounter() const;
 
-    ByteSet version;           // "V1.5" once started
+    ByteSet version; // "V1.5" once started
     ClientPaths paths;
     std::atomic<bool> loggedIn{false};
     bool hasRunBefore = false; // [xt] shouciyunxing = "1" in configure.dof

@@ -24,7 +24,9 @@ struct Call {
 
 UiBridge::UiBridge(QObject* parent) : QObject(parent), m_state(std::make_shared<State>()) {}
 
-UiBridge::~UiBridge() { close(); }
+UiBridge::~UiBridge() {
+    close();
+}
 
 bool UiBridge::run(std::function<void()> work) {
     if (QThread::currentThread() == thread()) {

@@ -15,8 +15,9 @@ const QString FIRST_START = QStringLiteral("xt");
 WindowPlacement WindowPlacement::load(const ConfigStore& config, const QSize& screen) {
     WindowPlacement placement;
     placement.state = config.readInt(WINDOW, QStringLiteral("weizhi"), Centred);
-    const QRect saved(config.readInt(WINDOW, QStringLiteral("zuobian")), config.readInt(WINDOW, QStringLiteral("dingbian")),
-                      config.readInt(WINDOW, QStringLiteral("kuandu")), config.readInt(WINDOW, QStringLiteral("gaodu")));
+    const QRect saved(
+        config.readInt(WINDOW, QStringLiteral("zuobian")), config.readInt(WINDOW, QStringLiteral("dingbian")),
+        config.readInt(WINDOW, QStringLiteral("kuandu")), config.readInt(WINDOW, QStringLiteral("gaodu")));
     placement.rect = correct(saved, screen);
     return placement;
 }

@@ -15,7 +15,9 @@ void WindowRegistry::remove(const QString& name, const QWidget* window) {
     }
 }
 
-bool WindowRegistry::isOpen(const QString& name) const { return window(name) != nullptr; }
+bool WindowRegistry::isOpen(const QString& name) const {
+    return window(name) != nullptr;
+}
 
 QWidget* WindowRegistry::window(const QString& name) const {
     std::lock_guard lock(m_mutex);

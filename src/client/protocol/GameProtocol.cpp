@@ -21,7 +21,9 @@ GameProtocol::GameProtocol(SessionState& session, ResponseDispatcher& dispatcher
     m_workers.setMaxThreadCount(MAX_WORKERS);
 }
 
-GameProtocol::~GameProtocol() { stopWorkers(); }
+GameProtocol::~GameProtocol() {
+    stopWorkers();
+}
 
 bool GameProtocol::send(ByteView cls, ByteView code, ByteView data) {
     if (m_stopping) {
@@ -54,9 +56,13 @@ bool GameProtocol::send(ByteView cls, ByteView code, ByteView data) {
     return client.send(wire);
 }
 
-bool GameProtocol::request(ByteView code, ByteView data) { return send(envelope::CLASS_REQUEST, code, data); }
+bool GameProtocol::request(ByteView code, ByteView data) {
+    return send(envelope::CLASS_REQUEST, code, data);
+}
 
-bool GameProtocol::control(ByteView code, ByteView data) { return send(envelope::CLASS_CONTROL, code, data); }
+bool GameProtocol::control(ByteView code, ByteView data) {
+    return send(envelope::CLASS_CONTROL, code, data);
+}
 
 bool GameProtocol::connectClient() {
     return m_session.client->connect(m_session.server.port, m_session.server.address,
@@ -87,7 +93,9 @@ void GameProtocol::onEvent(ClientEvent* event) {
     }
 }
 
-bool GameProtocol::sendKeepAlive() { return request(KEEPALIVE_CODE, m_session.sessionTokenText()); }
+bool GameProtocol::sendKeepAlive() {
+    return request(KEEPALIVE_CODE, m_session.sessionTokenText());
+}
 
 void GameProtocol::startKeepAlive() {
     startWorker([this] { sendKeepAlive(); });

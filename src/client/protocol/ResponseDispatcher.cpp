@@ -16,7 +16,8 @@ namespace {
 
 void quitApplication() {
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
 }
 
@@ -26,7 +27,9 @@ ResponseDispatcher::ResponseDispatcher(SessionState& session, WindowRegistry& wi
                                        RoutingTable routes)
     : m_session(session), m_windows(windows), m_ui(ui), m_routes(std::move(routes)), m_endProcess(quitApplication) {}
 
-void ResponseDispatcher::setEndProcess(std::function<void()> endProcess) { m_endProcess = std::move(endProcess); }
+void ResponseDispatcher::setEndProcess(std::function<void()> endProcess) {
+    m_endProcess = std::move(endProcess);
+}
 
 void ResponseDispatcher::dispatch(ByteView packet) {
     const auto message = envelope::parseReply(envelope::unseal(packet));
@@ -66,9 +69,9 @@ void ResponseDispatcher::control(ByteView code, ByteView data) {
         postToMainWindow(RequestVersion);
     } else if (value == -1 || value == -2) {
         m_session.client->disconnect();
-        const QString warning = value == -1
-                                    ? QStringLiteral("请文明游戏！切勿使用非正常手段破坏游戏平衡！")
-                                    : QStringLiteral("道友你真是不学好啊！吃饱了没事干，玩个文字游戏，你还想搞事情？滚吧！");
+        const QString warning =
+            value == -1 ? QStringLiteral("请文明游戏！切勿使用非正常手段破坏游戏平衡！")
+                        : QStringLiteral("道友你真是不学好啊！吃饱了没事干，玩个文字游戏，你还想搞事情？滚吧！");
         m_ui.run([warning] {
             ui::Dialogs::current().messageBox(nullptr, warning, QStringLiteral("警告："), ui::Icon::Warning);
         });

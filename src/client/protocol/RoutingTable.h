@@ -39,8 +39,7 @@ private:
 };
 
 // A window's reply method as a handler: method(&LoginForm::onLoginReply).
-template <typename Window>
-RoutingTable::Handler method(void (Window::*handler)(const ByteSet&)) {
+template <typename Window> RoutingTable::Handler method(void (Window::*handler)(const ByteSet&)) {
     return [handler](QWidget* window, const ByteSet& data) {
         if (auto* owner = dynamic_cast<Window*>(window)) {
             (owner->*handler)(data);

@@ -1,7 +1,7 @@
-#include "app/ClientContext.h"
 #include "app/MainWindow.h"
-#include "app/PanelLayout.h"
 #include "FakePeer.h"
+#include "app/ClientContext.h"
+#include "app/PanelLayout.h"
 #include "ui/RecordingDialogs.h"
 
 #include <QFile>
@@ -97,10 +97,8 @@ TEST_F(MainWindowTest, ResizeTilesThePanelsRecentresFormsAndSavesThePlacement) {
     EXPECT_EQ(panels[2]->width(), 170);
     EXPECT_EQ(update->pos(), QPoint((window.width() - 300) / 2, (window.height() - 200) / 2));
     EXPECT_TRUE(configBytes().contains("[chuangkou]\r\nweizhi=0\r\n"));
-    EXPECT_TRUE(configBytes().contains(QStringLiteral("kuandu=%1\r\ngaodu=%2\r\n")
-                                           .arg(window.width())
-                                           .arg(window.height())
-                                           .toLatin1()));
+    EXPECT_TRUE(configBytes().contains(
+        QStringLiteral("kuandu=%1\r\ngaodu=%2\r\n").arg(window.width()).arg(window.height()).toLatin1()));
 }
 
 TEST_F(MainWindowTest, CommandsRunOnTheUserInterfaceThread) {
@@ -128,7 +126,9 @@ TEST_F(MainWindowTest, CommandsRunOnTheUserInterfaceThread) {
     // Nothing listens on the server port: the version request fails and says so.
     window.post(7);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return label(window, "statusLabel") == QStringLiteral("糟糕！请求青萍修仙世界失败啦~！重启游戏试试吧！"); },
+        [&] {
+            return label(window, "statusLabel") == QStringLiteral("糟糕！请求青萍修仙世界失败啦~！重启游戏试试吧！");
+        },
         30000));
 }
 

@@ -23,8 +23,8 @@ TEST(PanelLayout, TilesTheSixPanelsOverA1200By800Window) {
 
 TEST(PanelLayout, PlacesOnlyOpenPanelsAndCutsFractionsTowardZero) {
     // 1001 x 701: 1001 / 4.5 = 222.4, 701 / 1.6 = 438.1, 1001 / 1.6 = 625.6.
-    const auto rects = PanelLayout::compute(QRect(0, 0, 1001, 701), {PanelLayout::NEARBY, PanelLayout::RESOURCES},
-                                            QSize(301, 200));
+    const auto rects =
+        PanelLayout::compute(QRect(0, 0, 1001, 701), {PanelLayout::NEARBY, PanelLayout::RESOURCES}, QSize(301, 200));
     ASSERT_EQ(rects.size(), 2);
     EXPECT_EQ(rects[PanelLayout::NEARBY], QRect(9 + 222 + 625, 32, 1001 - 222 - 625 - 14, 438));
     // Resource view: map left + map width / 2 - own width / 1.5 = 231 + 312.5 - 200.67 = 342.8.

@@ -17,7 +17,7 @@ TEST(WindowPlacement, CorrectsASavedRectangleForTheScreen) {
     };
     const Case cases[] = {
         {QRect(100, 80, 1024, 700), QRect(100, 80, 1024, 700)},
-        {QRect(5000, 80, 1024, 700), QRect(0, 80, 1024, 700)},  // left beyond the screen width
+        {QRect(5000, 80, 1024, 700), QRect(0, 80, 1024, 700)},   // left beyond the screen width
         {QRect(100, 2000, 1024, 700), QRect(100, 0, 1024, 700)}, // top beyond the screen height
         {QRect(-5, -7, 1024, 700), QRect(0, 0, 1024, 700)},
         {QRect(1920, 1080, 1024, 700), QRect(1920, 1080, 1024, 700)}, // equal is not greater

@@ -74,19 +74,19 @@ TEST_F(ConfigStoreTest, ReadFollowsThePrivateProfileRules) {
     };
     const Case cases[] = {
         {"xt", "shouciyunxing", "0", "1"},
-        {"XT", "ShouCiYunXing", "0", "1"},            // names without regard to case
-        {" \txt", "\x01 shouciyunxing", "0", "1"},    // leading codes 1..32 skipped
-        {"xt", "missing", "0", "0"},                  // missing key: the caller's default
-        {"nosection", "shouciyunxing", "d", "d"},     // missing section: the default
-        {"xt", "quoted", "", "a b"},                  // blanks around and a pair of quotes dropped
-        {"xt", "empty", "d", ""},                     // present but empty is not missing
-        {"  ", "shouciyunxing", "d", ""},             // a name that is empty after skipping
+        {"XT", "ShouCiYunXing", "0", "1"},         // names without regard to case
+        {" \txt", "\x01 shouciyunxing", "0", "1"}, // leading codes 1..32 skipped
+        {"xt", "missing", "0", "0"},               // missing key: the caller's default
+        {"nosection", "shouciyunxing", "d", "d"},  // missing section: the default
+        {"xt", "quoted", "", "a b"},               // blanks around and a pair of quotes dropped
+        {"xt", "empty", "d", ""},                  // present but empty is not missing
+        {"  ", "shouciyunxing", "d", ""},          // a name that is empty after skipping
         {"xt", tab, "d", ""},
         {"shenshi", "jujuedishenshitancha", "2", "1"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(store.read(c.section, c.key, c.fallback), c.expected) << c.section.toStdString() << "/"
-                                                                        << c.key.toStdString();
+        EXPECT_EQ(store.read(c.section, c.key, c.fallback), c.expected)
+            << c.section.toStdString() << "/" << c.key.toStdString();
     }
     EXPECT_EQ(ConfigStore(QStringLiteral("  ") + path()).read(QStringLiteral("xt"), QStringLiteral("shouciyunxing")),
               QStringLiteral("1"));

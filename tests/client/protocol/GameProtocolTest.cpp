@@ -1,7 +1,7 @@
+#include "FakePeer.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "app/MainWindow.h"
-#include "FakePeer.h"
 #include "net/RequestClient.h"
 #include "protocol/Envelope.h"
 #include "text/Number.h"

@@ -1,3 +1,4 @@
+#include "protocol/ResponseDispatcher.h"
 #include "app/CommandTarget.h"
 #include "app/SessionState.h"
 #include "app/UiBridge.h"
@@ -5,7 +6,6 @@
 #include "protocol/Envelope.h"
 #include "protocol/GameRoutes.h"
 #include "protocol/ItemDetailOpener.h"
-#include "protocol/ResponseDispatcher.h"
 #include "protocol/Separators.h"
 #include "text/Gbk.h"
 #include "ui/RecordingDialogs.h"
@@ -64,7 +64,7 @@ protected:
     RoutingTable::Handler record() {
         return [this](QWidget* window, const ByteSet& data) {
             m_handled.push_back({m_windows.window(QStringLiteral("属性面板")) == window ? QStringLiteral("属性面板")
-                                                                                      : QStringLiteral("附近道友"),
+                                                                                        : QStringLiteral("附近道友"),
                                  data, QThread::currentThread()});
         };
     }
@@ -99,8 +99,8 @@ TEST_F(ResponseDispatcherTest, VersionReplyOpensTheUpdateOrTheLoginWindow) {
         {"V1.6|http://site|http://download|http://notes", OpenUpdateForm},
         {"V1.6|a|b|c|d", OpenUpdateForm}, // cut to four pieces
         {"V1.5|a|b|c|d", OpenLoginForm},
-        {"V1.6|a|b", OpenLoginForm},      // three pieces: whatever they hold
-        {"V1.6|a|b|", OpenLoginForm},     // a trailing separator adds no piece
+        {"V1.6|a|b", OpenLoginForm},  // three pieces: whatever they hold
+        {"V1.6|a|b|", OpenLoginForm}, // a trailing separator adds no piece
         {"V1.6", OpenLoginForm},
     };
     for (const Case& c : cases) {
@@ -137,13 +137,13 @@ TEST_F(ResponseDispatcherTest, UndecodableAndUnroutedRepliesAreDropped) {
         "",
         "not a container",
         envelope::seal("DF000107 no separator"),
-        envelope::seal("DF000107" + sep),       // nothing after the only separator
-        envelope::seal(sep + "data"),           // no header
-        packet("DF0009", "07", "x"),            // unknown class
-        packet(CLASS_REQUEST, "99", "x"),       // unknown code
-        packet(CLASS_PUSH, "07", "x"),          // a code of another class
-        packet(CLASS_PUSH, "11", "x"),          // ignored even while its window is open
-        packet(CLASS_CONTROL, "01", "5"),       // control codes other than "00"
+        envelope::seal("DF000107" + sep),                        // nothing after the only separator
+        envelope::seal(sep + "data"),                            // no header
+        packet("DF0009", "07", "x"),                             // unknown class
+        packet(CLASS_REQUEST, "99", "x"),                        // unknown code
+        packet(CLASS_PUSH, "07", "x"),                           // a code of another class
+        packet(CLASS_PUSH, "11", "x"),                           // ignored even while its window is open
+        packet(CLASS_CONTROL, "01", "5"),                        // control codes other than "00"
         ByteSet(packet(CLASS_REQUEST, "07", "x")).substr(0, 12), // a cut container
     };
     for (const ByteSet& bytes : cases) {
@@ -256,8 +256,8 @@ TEST_F(ResponseDispatcherTest, ClosingWhileAReplyWaitsDoesNotDeadlock) {
         std::this_thread::yield();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it reach its wait
-    m_ui.close();           // what shutdown does first, without turning the event loop
-    dispatchThread.join();  // would hang for ever if the dispatch thread were still waiting
+    m_ui.close();          // what shutdown does first, without turning the event loop
+    dispatchThread.join(); // would hang for ever if the dispatch thread were still waiting
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_handled.empty());
     EXPECT_TRUE(m_main.commands.empty());

@@ -21,8 +21,8 @@ namespace qp::test {
 class FakePeer {
 public:
     struct Received {
-        int connection = 0;  // 1 for the first accepted connection
-        ByteSet number;      // the message number, "0011" for the first of a client
+        int connection = 0; // 1 for the first accepted connection
+        ByteSet number;     // the message number, "0011" for the first of a client
         envelope::Message message;
     };
 
