@@ -111,7 +111,7 @@ TEST_F(ClientAppTest, ASecondCopyIsRefusedAndBringsTheFirstToTheFront) {
 
     QProcess second;
     second.setProcessChannelMode(QProcess::SeparateChannels);
-    second.start(QStringLiteral(SECOND_COPY_PROGRAM), {secondRun.path(), options.guardName});
+    second.start(QStringLiteral(CLIENT_PROGRAM), {secondRun.path(), options.guardName});
     ASSERT_TRUE(second.waitForStarted(30000));
     // Keep this copy's event loop turning so that it hears the second copy.
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
@@ -126,6 +126,35 @@ TEST_F(ClientAppTest, ASecondCopyIsRefusedAndBringsTheFirstToTheFront) {
     ClientApp third(options);
     EXPECT_TRUE(third.start());
     third.shutdown();
+}
+
+// Server orders to leave, in a real client process: the opening message goes out, the server
+// answers with its order, and the process shows the fixed warning (or nothing) and ends with 0.
+TEST_F(ClientAppTest, ServerOrdersEndTheProcessWithExitCodeZero) {
+    struct Case {
+        qp::ByteSet order;
+        QString output;
+    };
+    const Case cases[] = {
+        {"-1", QStringLiteral("警告：|请文明游戏！切勿使用非正常手段破坏游戏平衡！|48\n")},
+        {"-2", QStringLiteral("警告：|道友你真是不学好啊！吃饱了没事干，玩个文字游戏，你还想搞事情？滚吧！|48\n")},
+        {"-3", QString()},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir run;
+        qp::test::FakePeer peer;
+        prepareData(run.path(), false, QString::number(peer.port()));
+        QProcess client;
+        client.start(QStringLiteral(CLIENT_PROGRAM), {run.path(), optionsFor(run.path()).guardName});
+        ASSERT_TRUE(client.waitForStarted(30000));
+        ASSERT_TRUE(peer.waitForMessages(1));
+        EXPECT_EQ(peer.received()[0].message.cls, "DF0003");
+        ASSERT_TRUE(peer.reply(qp::envelope::CLASS_CONTROL, "00", c.order));
+        ASSERT_TRUE(client.waitForFinished(60000)) << c.order;
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(client.readAllStandardOutput()), c.output);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// A second copy of the client for the single-instance test: runs the client's start with the
-// run directory and guard name it is given, records what it would have shown, prints it as
-// "title|text|icon" lines and exits with the client's own exit code.
+// The client as a separate process, for the tests of how the process ends: runs the client with
+// the run directory and guard name it is given, records every message box instead of showing
+// it, prints them as "title|text|icon" lines and exits with the client's own exit code.
 #include "app/ClientApp.h"
 #include "ui/RecordingDialogs.h"
 
