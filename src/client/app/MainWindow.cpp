@@ -2,6 +2,7 @@
 
 #include "app/ClientContext.h"
 #include "app/PanelLayout.h"
+#include "app/PlacementWriter.h"
 #include "app/WindowPlacement.h"
 #include "platform/Gbk.h"
 #include "ui/Dialogs.h"
@@ -41,7 +42,7 @@ QSize screenSize() {
 MainWindow::MainWindow(ClientContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_title(new QLabel(QStringLiteral("青萍问道录"), this)),
       m_versionCaption(new QLabel(QStringLiteral("版本号："), this)), m_version(new QLabel(this)),
-      m_status(new QLabel(this)) {
+      m_status(new QLabel(this)), m_placement(std::make_shared<PlacementWriter>(context.config())) {
     setWindowTitle(QStringLiteral("青萍问道录"));
     m_title->setObjectName(QStringLiteral("titleLabel"));
     m_versionCaption->setObjectName(QStringLiteral("versionCaptionLabel"));
@@ -230,13 +231,11 @@ void MainWindow::placeOwnedWindows() {
 void MainWindow::savePlacement(bool onWorker) {
     // The geometry is read here, on the user-interface thread; only the file is written on the
     // worker.
-    const int state = WindowPlacement::stateOf(windowState());
-    const QRect rect(x(), y(), width(), height());
-    const ConfigStore config = m_context.config();
+    m_placement->update(WindowPlacement::stateOf(windowState()), QRect(x(), y(), width(), height()));
     if (onWorker) {
-        m_context.protocol.startWorker([config, state, rect] { WindowPlacement::save(config, state, rect); });
+        m_context.protocol.startWorker([placement = m_placement] { placement->save(); });
     } else {
-        WindowPlacement::save(config, state, rect);
+        m_placement->save();
     }
 }
 

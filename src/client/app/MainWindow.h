@@ -6,12 +6,14 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 
 namespace qp {
 
 class ClientContext;
+class PlacementWriter;
 
 // The client's frame, "青萍问道录": title, version and status lines, the keep-alive timer and,
 // in the game, the background picture. It restores and saves its own placement, starts the
@@ -74,6 +76,7 @@ private:
     QTimer m_keepAlive{this};
     QPixmap m_background;
     Guarded<QString> m_pendingPrompt;
+    std::shared_ptr<PlacementWriter> m_placement; // shared with the workers that save it
 };
 
 } // namespace qp
