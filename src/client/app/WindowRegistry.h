@@ -9,8 +9,9 @@
 namespace qp {
 
 // The windows that are open, by window name ("LoginForm", "属性面板", ...). A window adds
-// itself when it opens and removes itself when it closes; a destroyed window is gone on its own.
-// The dispatcher asks isOpen before it hands a reply to a window.
+// itself when it opens; a destroyed window (Qt::WA_DeleteOnClose) is gone on its own, and a
+// window that only hides when closed removes itself. The dispatcher asks for the window right
+// before it hands it a reply.
 class WindowRegistry {
 public:
     // Replaces an earlier window of the same name.
