@@ -1,11 +1,16 @@
 #include "app/MainWindow.h"
 
+#include "account/LoginForm.h"
+#include "account/NoticeForm.h"
+#include "account/RegisterForm.h"
+#include "account/UpdateForm.h"
 #include "app/ClientContext.h"
 #include "app/PanelLayout.h"
 #include "app/PlacementWriter.h"
 #include "app/WindowPlacement.h"
 #include "platform/Gbk.h"
 #include "ui/Dialogs.h"
+#include "ui/MessageDialog.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -22,10 +27,6 @@ const QString LOADING = QStringLiteral("正在加载中，请稍候...");
 const QString VERSION_REQUEST_FAILED = QStringLiteral("糟糕！请求青萍修仙世界失败啦~！重启游戏试试吧！");
 const QString BACKGROUND = QStringLiteral(":/pictures/background.jpg");
 
-const QString LOGIN_FORM = QStringLiteral("LoginForm");
-const QString REGISTER_FORM = QStringLiteral("RegisterForm");
-const QString UPDATE_FORM = QStringLiteral("UpdateForm");
-const QString NOTICE_FORM = QStringLiteral("NoticeForm");
 const QString CHARACTER_CREATION = QStringLiteral("创建人物");
 
 int cut(double value) {
@@ -61,6 +62,7 @@ MainWindow::MainWindow(ClientContext& context, QWidget* parent)
     connect(&m_keepAlive, &QTimer::timeout, this, [this] { m_context.protocol.startKeepAlive(); });
 
     m_context.windows.add(MAIN_WINDOW, this);
+    ui::MessageDialog::setMainWindow(this);
 
     setStatus(CONNECTING);
     m_version->setText(fromGbk(m_context.session.version));
@@ -125,11 +127,17 @@ void MainWindow::onCommand(int command) {
     }
 }
 
-void MainWindow::openUpdateForm() {}
+void MainWindow::openUpdateForm() {
+    (new UpdateForm(m_context, this))->show();
+}
 
-void MainWindow::openLoginForm() {}
+void MainWindow::openLoginForm() {
+    (new LoginForm(m_context, this))->show();
+}
 
-void MainWindow::openNoticeForm() {}
+void MainWindow::openNoticeForm() {
+    (new NoticeForm(m_context, this))->show();
+}
 
 void MainWindow::openCharacterCreation() {}
 
@@ -181,6 +189,12 @@ void MainWindow::setStatus(const QString& text) {
     layoutControls();
 }
 
+void MainWindow::hideCaptions() {
+    for (QLabel* label : {m_title, m_versionCaption, m_version, m_status}) {
+        label->hide();
+    }
+}
+
 void MainWindow::layoutControls() {
     const int w = width();
     const int h = height();
@@ -194,12 +208,12 @@ void MainWindow::layoutControls() {
 void MainWindow::recentreForms() {
     const int w = width();
     const int h = height();
-    for (const QString& name : {LOGIN_FORM, REGISTER_FORM, UPDATE_FORM}) {
+    for (const QString& name : {LoginForm::NAME, RegisterForm::NAME, UpdateForm::NAME}) {
         if (QWidget* form = m_context.windows.window(name)) {
             form->move((w - form->width()) / 2, (h - form->height()) / 2);
         }
     }
-    if (QWidget* notice = m_context.windows.window(NOTICE_FORM)) {
+    if (QWidget* notice = m_context.windows.window(NoticeForm::NAME)) {
         notice->setGeometry(cut(w / 6.0), cut(h / 5.0), cut(w / 1.5), cut(h / 1.5));
     }
 }

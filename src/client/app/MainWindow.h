@@ -45,6 +45,10 @@ public:
     void showPrompt(const QString& text);
     // Another copy of the client was started: come to the front, restored.
     void bringToFront();
+    // The status line under the title.
+    void setStatus(const QString& text);
+    // Hides the title, the version caption, the version and the status line (entering the game).
+    void hideCaptions();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -62,7 +66,6 @@ private:
 
     void restorePlacement();
     void requestVersion();
-    void setStatus(const QString& text);
     void layoutControls();
     void recentreForms();
     void placeOwnedWindows();

@@ -1,5 +1,8 @@
 #include "protocol/GameRoutes.h"
 
+#include "account/LoginForm.h"
+#include "account/NoticeForm.h"
+#include "account/RegisterForm.h"
 #include "app/CommandTarget.h"
 #include "app/SessionState.h"
 #include "protocol/Envelope.h"
@@ -44,6 +47,10 @@ RoutingTable gameRoutes(SessionState& session) {
 
     // DF0001 replies: owning window, codes, handler.
     routes.add(CLASS_REQUEST, CommandTarget::MAIN_WINDOW, {"00"}, versionCheck(session));
+    routes.add(CLASS_REQUEST, RegisterForm::NAME, {"01"}, method(&RegisterForm::onRegisterReply));
+    routes.add(CLASS_REQUEST, LoginForm::NAME, {"02"}, method(&LoginForm::onLoginReply));
+    routes.add(CLASS_REQUEST, NoticeForm::NAME, {"03"}, method(&NoticeForm::onNoticeReply));
+    routes.add(CLASS_REQUEST, NoticeForm::NAME, {"04"}, method(&NoticeForm::onEnterReply));
     routes.add(CLASS_REQUEST, QStringLiteral("地图"), {"13"}, itemDetail(session));
 
     // DF0002 pushes: owning window, codes, handler.

@@ -31,6 +31,12 @@ void ResponseDispatcher::setEndProcess(std::function<void()> endProcess) {
     m_endProcess = std::move(endProcess);
 }
 
+void ResponseDispatcher::endProcess() const {
+    if (m_endProcess) {
+        m_endProcess();
+    }
+}
+
 void ResponseDispatcher::dispatch(ByteView packet) {
     const auto message = envelope::parseReply(envelope::unseal(packet));
     if (!message) {

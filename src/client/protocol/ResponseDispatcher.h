@@ -27,6 +27,8 @@ public:
     // How a server order ends the program; by default the user-interface loop is asked to quit
     // with exit code 0, which runs the normal shutdown.
     void setEndProcess(std::function<void()> endProcess);
+    // Ends the program the way a server order does (the ban of the login, the update refusal).
+    void endProcess() const;
 
 private:
     void control(ByteView code, ByteView data);

@@ -3,8 +3,20 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <mutex>
 
 namespace qp::ui {
+namespace {
+
+std::mutex g_mutex;
+UiHandOff g_handOff;
+
+} // namespace
+
+void setUiHandOff(UiHandOff handOff) {
+    std::lock_guard lock(g_mutex);
+    g_handOff = std::move(handOff);
+}
 
 bool runOnUiThread(const std::function<void()>& work) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -14,6 +26,14 @@ bool runOnUiThread(const std::function<void()>& work) {
     if (QThread::currentThread() == app->thread()) {
         work();
         return true;
+    }
+    UiHandOff handOff;
+    {
+        std::lock_guard lock(g_mutex);
+        handOff = g_handOff;
+    }
+    if (handOff) {
+        return handOff(work);
     }
     // If the application goes away before the call is delivered, Qt releases the waiting
     // caller when it discards the pending call.
