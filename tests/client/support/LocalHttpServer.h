@@ -2,13 +2,9 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
 #include <functional>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 // A small web server on 127.0.0.1 and a free port, serving the routes `setup` installs, for as
 // long as the object lives.
@@ -32,25 +28,4 @@ private:
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
-};
-
-// A local port that refuses connections: bound, never listening, for as long as the object lives.
-class RefusingPort {
-public:
-    RefusingPort() : m_socket(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(m_socket); }
-
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-
-private:
-    int m_socket;
-    int m_port = 0;
 };

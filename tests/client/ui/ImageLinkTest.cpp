@@ -1,4 +1,5 @@
-#include "../support/LocalHttpServer.h"
+#include "FakePeer.h"
+#include "LocalHttpServer.h"
 #include "ModalWatcher.h"
 
 #include "ui/ImageLink.h"
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,11 +41,11 @@ protected:
 };
 
 TEST_F(ImageLinkTest, ValidMeansTheDownloadGaveBytes) {
-    RefusingPort refusing;
+    const std::string refusing = "http://127.0.0.1:" + std::to_string(qp::test::closedPort());
     EXPECT_TRUE(ImageLink::isValid(link("/avatar.png")));
     EXPECT_TRUE(ImageLink::isValid(link("/missing.png"))); // an error page is bytes too
     EXPECT_FALSE(ImageLink::isValid(link("/empty.png")));
-    EXPECT_FALSE(ImageLink::isValid(QString::fromStdString(refusing.url("/avatar.png"))));
+    EXPECT_FALSE(ImageLink::isValid(QString::fromStdString(refusing + "/avatar.png")));
     EXPECT_FALSE(ImageLink::isValid(QStringLiteral("这不是图链")));
     EXPECT_EQ(ImageLink::fetch(qp::ByteView(m_server.url("/avatar.png"))).toStdString(), pngBytes(12, 8));
 }
@@ -51,11 +53,11 @@ TEST_F(ImageLinkTest, ValidMeansTheDownloadGaveBytes) {
 TEST_F(ImageLinkTest, LoadIntoShowsPicturesAndLeavesOtherBytesEmpty) {
     QLabel picture;
     ImageLink::loadInto(&picture, link("/avatar.png"));
-    ASSERT_TRUE(runEventsUntil([&] { return !picture.pixmap().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture.pixmap().isNull(); }, 60000));
     EXPECT_EQ(picture.pixmap().size(), QSize(12, 8));
 
     ImageLink::loadInto(&picture, link("/missing.png"));
-    EXPECT_TRUE(runEventsUntil([&] { return picture.pixmap().isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture.pixmap().isNull(); }, 60000));
 }
 
 TEST_F(ImageLinkTest, LoadIntoALabelClosedMeanwhileDoesNothing) {
@@ -64,7 +66,7 @@ TEST_F(ImageLinkTest, LoadIntoALabelClosedMeanwhileDoesNothing) {
     delete picture;
     QLabel witness; // a later download still lands, so the earlier one had its chance
     ImageLink::loadInto(&witness, link("/avatar.png"));
-    EXPECT_TRUE(runEventsUntil([&] { return !witness.pixmap().isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !witness.pixmap().isNull(); }, 60000));
 }
 
 } // namespace

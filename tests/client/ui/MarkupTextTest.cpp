@@ -20,6 +20,11 @@ struct ColouredCase {
     std::vector<mt::Run> runs;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ColouredCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ParseColoured : public ::testing::TestWithParam<ColouredCase> {};
 
 TEST_P(ParseColoured, GivesTheRunsAPlayerSees) {

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -26,15 +24,3 @@ private:
     std::function<void(QWidget*)> m_handle;
     QTimer m_timer;
 };
-
-// Runs the event loop until `done` holds or a generous deadline passes; returns `done()`.
-inline bool runEventsUntil(const std::function<bool()>& done, int deadlineMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < deadlineMs) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}

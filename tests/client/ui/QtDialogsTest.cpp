@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QTest>
 #include <QWidget>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST(QtDialogs, MessageBoxFromAWorkerThreadIsShownOnTheUiThread) {
         dialogs.messageBox(nullptr, QStringLiteral("请文明游戏！"), QStringLiteral("警告："), Icon::Warning);
         done = true;
     });
-    EXPECT_TRUE(runEventsUntil([&] { return done.load(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000));
     worker.join();
     EXPECT_TRUE(onUiThread);
     EXPECT_EQ(shown.title, QStringLiteral("警告："));
@@ -128,7 +129,7 @@ TEST(MessageDialog, PromptsFromAWorkerOpenOneAfterTheOtherCentredOverTheMainWind
         qp::ui::MessageDialog::show(QStringLiteral("/#红色/ 甲"));
         ++returned;
     });
-    EXPECT_TRUE(runEventsUntil([&] { return returned.load() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load() == 2; }, 60000));
     worker.join();
     qp::ui::MessageDialog::setMainWindow(nullptr);
 
