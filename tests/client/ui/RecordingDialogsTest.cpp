@@ -1,5 +1,5 @@
-#include "ui/RecordingDialogs.h"
 #include "ui/Dialogs.h"
+#include "ui/RecordingDialogs.h"
 
 #include <gtest/gtest.h>
 
