@@ -1,19 +1,10 @@
+#include "BrowserStandIn.h"
+
 #include "platform/WebLink.h"
 
-#include <QDesktopServices>
-#include <QObject>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Receives what would have gone to the browser.
-class BrowserStandIn : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 TEST(WebLink, OnlyWebAddressesAreOpened) {
     struct Case {
@@ -32,8 +23,6 @@ TEST(WebLink, OnlyWebAddressesAreOpened) {
         {QStringLiteral("ftp://files.example.com/x"), QString()},
     };
     BrowserStandIn browser;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         browser.opened.clear();
@@ -41,10 +30,6 @@ TEST(WebLink, OnlyWebAddressesAreOpened) {
         EXPECT_EQ(qp::WebLink::open(c.text), !c.url.isEmpty());
         EXPECT_EQ(browser.opened.size(), c.url.isEmpty() ? 0 : 1);
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 } // namespace
-
-#include "WebLinkTest.moc"
