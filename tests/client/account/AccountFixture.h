@@ -32,9 +32,9 @@ private:
     qp::ClientContext& m_context;
 };
 
-// A client stack talking to a FakePeer, with recorded dialogs, a scratch Data directory and a
-// stand-in main window; ending the program is counted instead of done.
-class AccountFixture : public ::testing::Test {
+// A client stack talking to a FakePeer, with recorded dialogs and a scratch Data directory;
+// ending the program is counted instead of done.
+class ClientStackFixture : public ::testing::Test {
 protected:
     static constexpr int WAIT_MS = 60000;
     using Entry = qp::ui::RecordingDialogs::Entry;
@@ -72,15 +72,20 @@ protected:
         return QTest::qWaitFor([&] { return window.isNull(); }, WAIT_MS);
     }
 
-    // The widget of the window that has (or will get) the keyboard focus.
-    QWidget* focused() const { return m_main.focusWidget(); }
-
     QList<Entry> dialogs() const { return m_dialogs.entries(); }
 
     QTemporaryDir m_dir;
     qp::ui::RecordingDialogs m_dialogs;
     qp::test::FakePeer m_peer;
     qp::ClientContext m_context;
-    CommandRecorder m_main{m_context};
     int m_endings = 0;
+};
+
+// The stack with a stand-in main window that records the commands posted to it.
+class AccountFixture : public ClientStackFixture {
+protected:
+    // The widget of the window that has (or will get) the keyboard focus.
+    QWidget* focused() const { return m_main.focusWidget(); }
+
+    CommandRecorder m_main{m_context};
 };
