@@ -31,7 +31,7 @@ LoginForm::LoginForm(ClientContext& context, QWidget* mainWindow)
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setFixedSize(340, 200);
+    setFixedSize(340, 180);
 
     m_account->setObjectName(QStringLiteral("accountEdit"));
     m_password->setObjectName(QStringLiteral("passwordEdit"));

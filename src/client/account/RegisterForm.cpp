@@ -31,7 +31,7 @@ RegisterForm::RegisterForm(ClientContext& context, QWidget* mainWindow)
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setFixedSize(380, 280);
+    setFixedSize(380, 250);
 
     m_account->setObjectName(QStringLiteral("accountEdit"));
     m_password->setObjectName(QStringLiteral("passwordEdit"));

@@ -26,7 +26,7 @@ UpdateForm::UpdateForm(ClientContext& context, QWidget* mainWindow)
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setFixedSize(560, 300);
+    setFixedSize(560, 260);
     m_current->setObjectName(QStringLiteral("currentVersionLabel"));
     m_latest->setObjectName(QStringLiteral("latestVersionLabel"));
 
@@ -89,6 +89,7 @@ UpdateForm::UpdateForm(ClientContext& context, QWidget* mainWindow)
     m_latest->setText(fromGbk(pieces[0]));
     for (int i = 0; i < 3; ++i) {
         m_links[i]->setText(fromGbk(pieces[i + 1]));
+        m_links[i]->setCursorPosition(0); // show where the address begins
     }
     const QString download = m_links[1]->text();
     connect(update, &QPushButton::clicked, this, [this, download] { open(download); });

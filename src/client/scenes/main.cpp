@@ -1,6 +1,7 @@
 // qingping-scenes: pictures of what a player sees, for reviews and the project's documentation.
 //   qingping-scenes --out DIR          every scene as DIR/<name>.png
 //   qingping-scenes --grab-screen FILE the whole screen (e.g. the real client under Xvfb)
+#include "app/ClientContext.h"
 #include "scenes/SceneBook.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -47,8 +49,17 @@ int writeScenes(const QString& directory) {
         std::fprintf(stderr, "qingping-scenes: cannot create %s\n", qPrintable(directory));
         return 1;
     }
+    // A client that talks to no server (nothing listens on port 1) and keeps its files in a
+    // scratch folder.
+    QTemporaryDir data;
+    qp::ClientContext context;
+    context.session.version = qp::ByteSet(qp::CLIENT_VERSION);
+    context.session.paths.dataDirectory = data.path();
+    context.session.hasRunBefore = true;
+    context.session.server.port = 1;
+
     int failures = 0;
-    for (const qp::scenes::Scene& scene : qp::scenes::allScenes()) {
+    for (const qp::scenes::Scene& scene : qp::scenes::allScenes(context)) {
         std::unique_ptr<QWidget> window = scene.build();
         window->show();
         settle();
@@ -61,6 +72,7 @@ int writeScenes(const QString& directory) {
         }
         window->close();
     }
+    context.shutdown();
     return failures == 0 ? 0 : 1;
 }
 
