@@ -2,38 +2,65 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <zlib.h>
 
 namespace qp::PayloadCipher {
 namespace {
 
+// The permutation after the key schedule, kept per thread for the last key: every packet uses
+// the same password, so the schedule runs once instead of for every packet.
+struct KeyedState {
+    ByteSet key;
+    std::array<uint8_t, 256> s{};
+    bool valid = false;
+};
+
+const std::array<uint8_t, 256>& keyedState(ByteView key) {
+    thread_local KeyedState cache;
+    if (cache.valid && cache.key == key) {
+        return cache.s;
+    }
+    auto& s = cache.s;
+    for (int n = 0; n < 256; ++n) {
+        s[n] = static_cast<uint8_t>(n);
+    }
+    if (!key.empty()) {
+        uint8_t j = 0;
+        std::size_t k = 0;
+        for (int n = 0; n < 256; ++n) {
+            j = static_cast<uint8_t>(j + s[n] + static_cast<uint8_t>(key[k]));
+            std::swap(s[n], s[j]);
+            if (++k == key.size()) {
+                k = 0;
+            }
+        }
+    }
+    cache.key = ByteSet(key);
+    cache.valid = true;
+    return s;
+}
+
 ByteSet rc4(ByteView data, ByteView password, int algorithm) {
     if (algorithm != RC4) {
         return {};
     }
-    const ByteView key = untilNul(password);
-    std::array<unsigned char, 256> s;
-    for (int n = 0; n < 256; ++n) {
-        s[n] = static_cast<unsigned char>(n);
-    }
-    if (!key.empty()) {
-        unsigned j = 0;
-        std::size_t k = 0;
-        for (int n = 0; n < 256; ++n) {
-            j = (j + s[n] + static_cast<unsigned char>(key[k])) & 0xFF;
-            std::swap(s[n], s[j]);
-            k = (k + 1) % key.size();
-        }
-    }
+    std::array<uint8_t, 256> s = keyedState(untilNul(password));
     ByteSet out(data.size(), '\0');
-    unsigned i = 0;
-    unsigned j = 0;
+    const auto* in = reinterpret_cast<const uint8_t*>(data.data());
+    auto* dst = reinterpret_cast<uint8_t*>(out.data());
+    uint8_t i = 0;
+    uint8_t j = 0;
     for (std::size_t n = 0; n < data.size(); ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        out[n] = static_cast<char>(static_cast<unsigned char>(data[n]) ^ s[(s[i] + s[j]) & 0xFF]);
+        ++i;
+        const uint8_t si = s[i];
+        j = static_cast<uint8_t>(j + si);
+        const uint8_t sj = s[j];
+        s[i] = sj;
+        s[j] = si;
+        dst[n] = in[n] ^ s[static_cast<uint8_t>(si + sj)];
     }
     return out;
 }
@@ -55,8 +82,9 @@ uint32_t getU32(const char* p) {
 // One deflate and one inflate state per thread, reset between calls: a fresh deflate state
 // costs far more than compressing a small packet. Output is byte-identical to compress().
 struct Deflater {
+    explicit Deflater(int level) : ok(deflateInit(&stream, level) == Z_OK) {}
     z_stream stream{};
-    bool ok = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    bool ok;
     ~Deflater() { if (ok) deflateEnd(&stream); }
 };
 struct Inflater {
@@ -71,8 +99,8 @@ ByteSet encrypt(ByteView data, ByteView password, int algorithm) { return rc4(da
 
 ByteSet decrypt(ByteView data, ByteView password, int algorithm) { return rc4(data, password, algorithm); }
 
-ByteSet compress(ByteView data) {
-    if (data.size() > 0xFFFFFFFFu) {
+ByteSet compress(ByteView data, int level) {
+    if (data.size() > 0xFFFFFFFFu || level < -1 || level > 9) {
         return {};
     }
     ByteSet out;
@@ -81,7 +109,12 @@ ByteSet compress(ByteView data) {
     if (data.empty()) {
         return out;
     }
-    thread_local Deflater deflater;
+    thread_local std::array<std::unique_ptr<Deflater>, 11> deflaters; // by level + 1
+    auto& slot = deflaters[static_cast<std::size_t>(level + 1)];
+    if (!slot) {
+        slot = std::make_unique<Deflater>(level);
+    }
+    Deflater& deflater = *slot;
     if (!deflater.ok || deflateReset(&deflater.stream) != Z_OK) {
         return {};
     }

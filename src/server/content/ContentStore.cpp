@@ -21,18 +21,32 @@ bool cleanText(ByteView text, std::size_t maxBytes) {
 ContentStore::ContentStore(SettingsStore& settings, ContentDefaults defaults)
     : m_settings(settings), m_defaults(std::move(defaults)) {}
 
-ByteSet ContentStore::value(const std::string& key) {
-    if (auto stored = m_settings.get(key)) {
-        return *stored;
+void ContentStore::refresh() {
+    const int64_t version = m_settings.dataVersion();
+    if (version != m_cacheVersion || version < 0) {
+        m_cache.clear();
+        m_cacheVersion = version;
     }
-    return m_defaults.value(key);
+}
+
+ByteSet ContentStore::value(const std::string& key) {
+    if (const auto it = m_cache.find(key); it != m_cache.end()) {
+        return it->second;
+    }
+    ByteSet value = m_settings.get(key).value_or(m_defaults.value(key));
+    m_cache[key] = value;
+    return value;
 }
 
 int64_t ContentStore::number(const std::string& key) { return toInt64(value(key)); }
 
-bool ContentStore::store(const std::string& key, ByteView value) { return m_settings.set(key, value); }
+bool ContentStore::store(const std::string& key, ByteView value) {
+    m_cache.clear(); // our own commits do not change the data version
+    return m_settings.set(key, value);
+}
 
 ByteSet ContentStore::versionInfo() {
+    refresh();
     ByteSet info;
     for (std::size_t i = 0; i < 4; ++i) {
         if (i > 0) {
@@ -44,6 +58,7 @@ ByteSet ContentStore::versionInfo() {
 }
 
 ByteSet ContentStore::announcement() {
+    refresh();
     FieldList fields(separators::FIELD_SEPARATOR);
     fields.add(value("announcement.text"));
     fields.add(number("announcement.color"));
@@ -51,11 +66,18 @@ ByteSet ContentStore::announcement() {
     return fields.build();
 }
 
-bool ContentStore::loginsOpen() { return number("logins.open") != 0; }
+bool ContentStore::loginsOpen() {
+    refresh();
+    return number("logins.open") != 0;
+}
 
-bool ContentStore::registrationOpen() { return number("registration.open") != 0; }
+bool ContentStore::registrationOpen() {
+    refresh();
+    return number("registration.open") != 0;
+}
 
 WorldClock ContentStore::clock() {
+    refresh();
     WorldClock clock;
     clock.era = number("clock.era");
     clock.year = number("clock.year");
@@ -114,6 +136,7 @@ std::string ContentStore::setVersion(const VersionChange& change) {
 }
 
 std::string ContentStore::setClock(const ClockChange& change, int64_t now) {
+    refresh();
     WorldClock current = clock();
     const WorldClock::Reading reading = current.at(now);
     const int64_t era = change.era.value_or(reading.era);

@@ -4,6 +4,7 @@
 #include "server/content/WorldClock.h"
 #include "text/ByteSet.h"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,8 @@ class SettingsStore;
 
 // The content the operator sets: version information, the announcement, whether logins and
 // registrations are open, and the world clock. What the operator never set comes from the
-// defaults. Every read goes to the database, so a change made by an admin command while the
-// server runs applies to the next request.
+// defaults. Values are cached until the database reports a commit from another connection, so
+// a change made by an admin command while the server runs applies to the next request.
 class ContentStore {
 public:
     static constexpr std::size_t MAX_VERSION_PIECE_BYTES = 512;
@@ -47,12 +48,16 @@ public:
     std::string setClock(const ClockChange& change, int64_t now);
 
 private:
+    // Drops the cache when another connection has committed since it was filled.
+    void refresh();
     ByteSet value(const std::string& key);
     int64_t number(const std::string& key);
     bool store(const std::string& key, ByteView value);
 
     SettingsStore& m_settings;
     ContentDefaults m_defaults;
+    std::map<std::string, ByteSet> m_cache;
+    int64_t m_cacheVersion = -1;
 };
 
 } // namespace qp::server

@@ -9,9 +9,9 @@
 
 namespace qp::server {
 
-Connection::Connection(asio::ip::tcp::socket socket, RequestRouter& router, std::size_t maxBufferedBytes,
+Connection::Connection(asio::ip::tcp::socket socket, RequestRouter& router, Limits limits,
                        std::function<void(Connection*)> onClosed)
-    : m_socket(std::move(socket)), m_router(router), m_maxBufferedBytes(maxBufferedBytes),
+    : m_socket(std::move(socket)), m_router(router), m_limits(limits),
       m_onClosed(std::move(onClosed)) {
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
@@ -48,8 +48,8 @@ void Connection::onRead(const std::error_code& error, std::size_t bytes) {
             return;
         }
     }
-    if (m_assembler.bufferedBytes() > m_maxBufferedBytes) {
-        spdlog::warn("connection: more than {} bytes of unfinished frames, closed", m_maxBufferedBytes);
+    if (m_assembler.bufferedBytes() > m_limits.maxBufferedBytes) {
+        spdlog::warn("connection: more than {} bytes of unfinished frames, closed", m_limits.maxBufferedBytes);
         close();
         return;
     }
@@ -85,7 +85,7 @@ void Connection::send(ByteView cls, ByteView code, ByteView data) {
     if (!m_open) {
         return;
     }
-    const ByteSet wire = envelope::seal(envelope::buildPlain(cls, code, data, std::nullopt));
+    const ByteSet wire = envelope::seal(envelope::buildPlain(cls, code, data, std::nullopt), m_limits.sealLevel);
     if (wire.empty()) {
         spdlog::error("connection: cannot seal a {}{} message", cls, code);
         return;

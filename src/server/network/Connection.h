@@ -21,7 +21,11 @@ class RequestRouter;
 // message closes the connection; the server and other connections carry on.
 class Connection : public Peer, public std::enable_shared_from_this<Connection> {
 public:
-    Connection(asio::ip::tcp::socket socket, RequestRouter& router, std::size_t maxBufferedBytes,
+    struct Limits {
+        std::size_t maxBufferedBytes; // unfinished frames held at most
+        int sealLevel;                // zlib level of outgoing packets
+    };
+    Connection(asio::ip::tcp::socket socket, RequestRouter& router, Limits limits,
                std::function<void(Connection*)> onClosed);
 
     void start();
@@ -45,7 +49,7 @@ private:
 
     asio::ip::tcp::socket m_socket;
     RequestRouter& m_router;
-    std::size_t m_maxBufferedBytes;
+    Limits m_limits;
     std::function<void(Connection*)> m_onClosed;
     framing::FrameAssembler m_assembler;
     framing::MessageNumbers m_numbers;

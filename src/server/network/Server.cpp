@@ -122,7 +122,8 @@ void Server::accept() {
             return;
         }
         auto connection =
-            std::make_shared<Connection>(std::move(socket), m_services->router, m_config.maxBufferedBytes,
+            std::make_shared<Connection>(std::move(socket), m_services->router,
+                                         Connection::Limits{m_config.maxBufferedBytes, m_config.sealLevel},
                                          [this](Connection* closed) {
                                              m_connections.erase(closed);
                                              if (m_stopping) {

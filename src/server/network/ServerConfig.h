@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/PayloadCipher.h"
 #include "server/security/LoginThrottle.h"
 
 #include <chrono>
@@ -20,6 +21,9 @@ struct ServerConfig {
     std::chrono::milliseconds stopDeadline{10000};
     unsigned hashThreads = 0; // 0: one per core
     std::size_t maxBufferedBytes = 1u << 20;
+    // Packets are cipher text, which deflate cannot shrink: the server stores it in the zlib
+    // container instead of compressing (the client inflates both alike).
+    int sealLevel = PayloadCipher::STORE_LEVEL;
     LoginThrottle::Policy throttle;
     bool handleSignals = false; // SIGINT and SIGTERM stop the server
 };

@@ -3,6 +3,7 @@
 #include "server/store/Statement.h"
 #include "text/ByteSet.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -18,8 +19,11 @@ public:
 
     std::optional<ByteSet> get(std::string_view key);
     bool set(std::string_view key, ByteView value);
+    // Changes when another connection (an admin command) commits to the database.
+    int64_t dataVersion();
 
 private:
+    Statement m_version;
     Statement m_get;
     Statement m_set;
 };
