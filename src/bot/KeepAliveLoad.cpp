@@ -14,19 +14,25 @@
 #include <asio/write.hpp>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace qp::bot {
 namespace {
+
+class LoadConnection;
 
 struct Shared {
     const KeepAliveLoad::Options& options;
     int ready = 0;
     int failed = 0;
     bool measuring = false;
+    bool paused = false;
     bool stopping = false;
     long replies = 0;
     std::function<void()> onAllReady;
+    std::vector<LoadConnection*> idle; // logged in, waiting for the pause to end
 };
 
 // One connection's life: DF0003 "00" -> ticket -> "02" login -> "08" forever.
@@ -41,6 +47,7 @@ public:
                 return self->fail();
             }
             self->m_socket.set_option(asio::ip::tcp::no_delay(true));
+            self->m_socket.non_blocking(true);
             self->send(envelope::CLASS_CONTROL, "00", "&");
             self->read();
         });
@@ -50,6 +57,8 @@ public:
         std::error_code ignored;
         m_socket.close(ignored);
     }
+
+    void keepAlive() { send(envelope::CLASS_REQUEST, "08", m_id); }
 
 private:
     void send(ByteView cls, ByteView code, ByteView data) {
@@ -67,23 +76,31 @@ private:
     }
 
     void read() {
-        m_socket.async_read_some(asio::buffer(m_buffer),
-                                 [self = shared_from_this()](const std::error_code& error, std::size_t n) {
-                                     if (error) {
-                                         return self->fail();
-                                     }
-                                     for (auto& event : self->m_assembler.feed(ByteView(self->m_buffer.data(), n))) {
-                                         if (event.type != framing::AssemblerEvent::Type::Message) {
-                                             return self->fail();
-                                         }
-                                         if (auto message = envelope::parseReply(envelope::unseal(event.body))) {
-                                             self->onMessage(*message);
-                                         }
-                                     }
-                                     if (!self->m_failed && !self->m_shared.stopping) {
-                                         self->read();
-                                     }
-                                 });
+        // Readiness first, then a non-blocking read: no receive that finds nothing.
+        m_socket.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](const std::error_code& error) {
+            if (error) {
+                return self->fail();
+            }
+            std::error_code readError;
+            const std::size_t n = self->m_socket.read_some(asio::buffer(self->m_buffer), readError);
+            if (readError == asio::error::would_block || readError == asio::error::try_again) {
+                return self->read();
+            }
+            if (readError) {
+                return self->fail();
+            }
+            for (auto& event : self->m_assembler.feed(ByteView(self->m_buffer.data(), n))) {
+                if (event.type != framing::AssemblerEvent::Type::Message) {
+                    return self->fail();
+                }
+                if (auto message = envelope::parseReply(envelope::unseal(event.body))) {
+                    self->onMessage(*message);
+                }
+            }
+            if (!self->m_failed && !self->m_shared.stopping) {
+                self->read();
+            }
+        });
     }
 
     void onMessage(const envelope::Message& message) {
@@ -109,8 +126,10 @@ private:
             if (m_shared.measuring) {
                 ++m_shared.replies;
             }
-            if (!m_shared.stopping) {
-                send(envelope::CLASS_REQUEST, "08", m_id);
+            if (m_shared.paused) {
+                m_shared.idle.push_back(this);
+            } else if (!m_shared.stopping) {
+                keepAlive();
             }
         }
     }
@@ -153,7 +172,7 @@ KeepAliveLoad::Result KeepAliveLoad::run(const Options& options) {
         return result;
     }
     const asio::ip::tcp::endpoint endpoint(address, options.port);
-    Shared shared{options, 0, 0, false, false, 0, {}};
+    Shared shared{options, 0, 0, false, false, false, 0, {}, {}};
     asio::steady_timer timer(io);
     std::chrono::steady_clock::time_point start;
     std::vector<std::shared_ptr<LoadConnection>> connections;
@@ -163,13 +182,15 @@ KeepAliveLoad::Result KeepAliveLoad::run(const Options& options) {
             c->close();
         }
     };
-    shared.onAllReady = [&] {
-        timer.cancel();
+    // warm-up -> measured period -> pause (drain, betweenRounds) -> warm-up -> ... -> stop
+    std::function<void()> measureRound;
+    measureRound = [&] {
         timer.expires_after(options.warmUp);
         timer.async_wait([&](const std::error_code& e) {
             if (e) {
                 return;
             }
+            shared.replies = 0;
             shared.measuring = true;
             start = std::chrono::steady_clock::now();
             timer.expires_after(options.measure);
@@ -178,10 +199,32 @@ KeepAliveLoad::Result KeepAliveLoad::run(const Options& options) {
                     return;
                 }
                 shared.measuring = false;
-                result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                stopAll();
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                result.rates.push_back(static_cast<double>(shared.replies) / seconds);
+                if (static_cast<int>(result.rates.size()) >= options.rounds) {
+                    return stopAll();
+                }
+                shared.paused = true;
+                timer.expires_after(std::chrono::milliseconds(300)); // replies in flight come home
+                timer.async_wait([&](const std::error_code& e3) {
+                    if (e3) {
+                        return;
+                    }
+                    if (options.betweenRounds) {
+                        options.betweenRounds();
+                    }
+                    shared.paused = false;
+                    for (LoadConnection* c : std::exchange(shared.idle, {})) {
+                        c->keepAlive();
+                    }
+                    measureRound();
+                });
             });
         });
+    };
+    shared.onAllReady = [&] {
+        timer.cancel();
+        measureRound();
     };
     timer.expires_after(options.setUpLimit);
     timer.async_wait([&](const std::error_code& e) {
@@ -195,7 +238,6 @@ KeepAliveLoad::Result KeepAliveLoad::run(const Options& options) {
         connections.back()->start(endpoint);
     }
     io.run();
-    result.replies = shared.replies;
     result.failed = shared.failed;
     return result;
 }

@@ -4,6 +4,7 @@
 #include "text/ByteSet.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,14 +25,16 @@ public:
         std::chrono::seconds setUpLimit{120};
         // The packets are cipher text; storing them costs the load generator least.
         int sealLevel = PayloadCipher::STORE_LEVEL;
+        // Measured periods; between two of them the load pauses (nothing in flight) and
+        // `betweenRounds` runs, so that another measurement can take turns with this one.
+        int rounds = 1;
+        std::function<void()> betweenRounds;
     };
 
     struct Result {
-        long replies = 0;      // keep-alive replies during the measured period
-        double seconds = 0;    // length of the measured period
-        int failed = 0;        // connections that could not log in or broke off
-        std::string error;     // set when the run could not start
-        double rate() const { return seconds > 0 ? static_cast<double>(replies) / seconds : 0; }
+        std::vector<double> rates; // keep-alive replies per second of each measured period
+        int failed = 0;            // connections that could not log in or broke off
+        std::string error;         // set when the run could not start
     };
 
     static Result run(const Options& options);

@@ -12,26 +12,29 @@ namespace {
 
 // The permutation after the key schedule, kept per thread for the last key: every packet uses
 // the same password, so the schedule runs once instead of for every packet.
+// Cells are 32 bits wide: byte-wide cells run slower on current processors.
+using Permutation = std::array<uint32_t, 256>;
+
 struct KeyedState {
     ByteSet key;
-    std::array<uint8_t, 256> s{};
+    Permutation s{};
     bool valid = false;
 };
 
-const std::array<uint8_t, 256>& keyedState(ByteView key) {
+const Permutation& keyedState(ByteView key) {
     thread_local KeyedState cache;
     if (cache.valid && cache.key == key) {
         return cache.s;
     }
     auto& s = cache.s;
     for (int n = 0; n < 256; ++n) {
-        s[n] = static_cast<uint8_t>(n);
+        s[n] = static_cast<uint32_t>(n);
     }
     if (!key.empty()) {
-        uint8_t j = 0;
+        uint32_t j = 0;
         std::size_t k = 0;
         for (int n = 0; n < 256; ++n) {
-            j = static_cast<uint8_t>(j + s[n] + static_cast<uint8_t>(key[k]));
+            j = (j + s[n] + static_cast<uint8_t>(key[k])) & 0xFF;
             std::swap(s[n], s[j]);
             if (++k == key.size()) {
                 k = 0;
@@ -47,20 +50,20 @@ ByteSet rc4(ByteView data, ByteView password, int algorithm) {
     if (algorithm != RC4) {
         return {};
     }
-    std::array<uint8_t, 256> s = keyedState(untilNul(password));
+    Permutation s = keyedState(untilNul(password));
     ByteSet out(data.size(), '\0');
     const auto* in = reinterpret_cast<const uint8_t*>(data.data());
     auto* dst = reinterpret_cast<uint8_t*>(out.data());
-    uint8_t i = 0;
-    uint8_t j = 0;
+    uint32_t i = 0;
+    uint32_t j = 0;
     for (std::size_t n = 0; n < data.size(); ++n) {
-        ++i;
-        const uint8_t si = s[i];
-        j = static_cast<uint8_t>(j + si);
-        const uint8_t sj = s[j];
+        i = (i + 1) & 0xFF;
+        const uint32_t si = s[i];
+        j = (j + si) & 0xFF;
+        const uint32_t sj = s[j];
         s[i] = sj;
         s[j] = si;
-        dst[n] = in[n] ^ s[static_cast<uint8_t>(si + sj)];
+        dst[n] = static_cast<uint8_t>(in[n] ^ s[(si + sj) & 0xFF]);
     }
     return out;
 }
@@ -152,7 +155,8 @@ ByteSet decompress(ByteView container) {
     z.avail_in = static_cast<uInt>(std::min<std::size_t>(input.size(), 0xFFFFFFFFu));
     // Grow the output as data actually inflates instead of reserving the claimed size up front.
     ByteSet out;
-    out.resize(std::min<std::size_t>(limit, std::max<std::size_t>(4096, input.size() * 4)));
+    // Start at the stored length (what a well-formed packet inflates to) when that is smaller.
+    out.resize(std::min({limit, static_cast<std::size_t>(stored), std::max<std::size_t>(4096, input.size() * 4)}));
     std::size_t produced = 0;
     for (;;) {
         z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);

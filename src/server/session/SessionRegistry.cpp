@@ -5,6 +5,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace qp::server {
 
 SessionRegistry::SessionRegistry(SessionStore& store, std::chrono::milliseconds keepAliveInterval)
@@ -75,14 +78,21 @@ bool SessionRegistry::onlineElsewhere(int64_t playerId, const Session& except, P
 }
 
 void SessionRegistry::persist(int64_t now) {
+    std::vector<SessionStore::Floor> floors;
+    for (const auto& [hash, session] : m_sessions) {
+        if (session->counters.highest() > session->savedFloor) {
+            floors.push_back({session->id, session->counters.highest()});
+        }
+    }
+    if (!m_store.saveCounterFloors(floors, now)) {
+        spdlog::error("sessions: cannot store the used request counters");
+        return;
+    }
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         Session& session = *it->second;
-        const int64_t floor = session.counters.highest();
-        if (floor > session.savedFloor && m_store.saveCounterFloor(session.id, floor, now)) {
-            session.savedFloor = floor;
-        }
+        session.savedFloor = std::max(session.savedFloor, session.counters.highest());
         const auto peer = session.peer.lock();
-        if ((!peer || !peer->isOpen()) && session.savedFloor == floor) {
+        if (!peer || !peer->isOpen()) {
             it = m_sessions.erase(it);
         } else {
             ++it;

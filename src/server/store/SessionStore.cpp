@@ -49,11 +49,23 @@ bool SessionStore::bindPlayer(int64_t sessionId, int64_t playerId, int64_t now) 
     return ok && tx.commit();
 }
 
-bool SessionStore::saveCounterFloor(int64_t sessionId, int64_t floor, int64_t now) {
-    m_saveFloor.reset().bind(1, sessionId).bind(2, floor).bind(3, now);
-    const bool ok = m_saveFloor.run();
-    m_saveFloor.reset();
-    return ok;
+bool SessionStore::saveCounterFloors(const std::vector<Floor>& floors, int64_t now) {
+    if (floors.empty()) {
+        return true;
+    }
+    Database::Transaction tx(m_db);
+    if (!tx.active()) {
+        return false;
+    }
+    for (const Floor& f : floors) {
+        m_saveFloor.reset().bind(1, f.sessionId).bind(2, f.floor).bind(3, now);
+        const bool ok = m_saveFloor.run();
+        m_saveFloor.reset();
+        if (!ok) {
+            return false;
+        }
+    }
+    return tx.commit();
 }
 
 } // namespace qp::server

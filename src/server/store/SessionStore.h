@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace qp::server {
 
@@ -27,7 +28,12 @@ public:
 
     // Logs `playerId` in on the session and out of every other session, in one transaction.
     bool bindPlayer(int64_t sessionId, int64_t playerId, int64_t now);
-    bool saveCounterFloor(int64_t sessionId, int64_t floor, int64_t now);
+    // Stores the counter floors of many sessions in one transaction (one disk sync).
+    struct Floor {
+        int64_t sessionId;
+        int64_t floor;
+    };
+    bool saveCounterFloors(const std::vector<Floor>& floors, int64_t now);
 
 private:
     Database& m_db;
