@@ -107,7 +107,7 @@ private:
 int main(int argc, char** argv) {
     int connections = 50;
     double seconds = 2;
-    int rounds = 5;
+    int rounds = 7;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--connections") {
@@ -189,6 +189,15 @@ int main(int argc, char** argv) {
     const double redisRate = median(redisRates);
     std::cout << "redis PING, " << connections << " connections: median " << static_cast<long>(redisRate)
               << " req/s (rounds: " << list(redisRates) << ")\n";
-    std::printf("ratio server / redis PING: %.2f (goal >= 0.50)\n", redisRate > 0 ? serverRate / redisRate : 0.0);
+    // Each server round is paired with the Redis round right after it: both saw about the same
+    // machine. The median of the paired ratios is the figure.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < result.rates.size() && i < redisRates.size(); ++i) {
+        if (redisRates[i] > 0) {
+            ratios.push_back(result.rates[i] / redisRates[i]);
+        }
+    }
+    std::printf("ratio server / redis PING: %.2f (median of %zu paired rounds; goal >= 0.50)\n", median(ratios),
+                ratios.size());
     return 0;
 }

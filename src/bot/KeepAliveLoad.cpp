@@ -47,7 +47,6 @@ public:
                 return self->fail();
             }
             self->m_socket.set_option(asio::ip::tcp::no_delay(true));
-            self->m_socket.non_blocking(true);
             self->send(envelope::CLASS_CONTROL, "00", "&");
             self->read();
         });
@@ -76,31 +75,23 @@ private:
     }
 
     void read() {
-        // Readiness first, then a non-blocking read: no receive that finds nothing.
-        m_socket.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](const std::error_code& error) {
-            if (error) {
-                return self->fail();
-            }
-            std::error_code readError;
-            const std::size_t n = self->m_socket.read_some(asio::buffer(self->m_buffer), readError);
-            if (readError == asio::error::would_block || readError == asio::error::try_again) {
-                return self->read();
-            }
-            if (readError) {
-                return self->fail();
-            }
-            for (auto& event : self->m_assembler.feed(ByteView(self->m_buffer.data(), n))) {
-                if (event.type != framing::AssemblerEvent::Type::Message) {
-                    return self->fail();
-                }
-                if (auto message = envelope::parseReply(envelope::unseal(event.body))) {
-                    self->onMessage(*message);
-                }
-            }
-            if (!self->m_failed && !self->m_shared.stopping) {
-                self->read();
-            }
-        });
+        m_socket.async_read_some(asio::buffer(m_buffer),
+                                 [self = shared_from_this()](const std::error_code& error, std::size_t n) {
+                                     if (error) {
+                                         return self->fail();
+                                     }
+                                     for (auto& event : self->m_assembler.feed(ByteView(self->m_buffer.data(), n))) {
+                                         if (event.type != framing::AssemblerEvent::Type::Message) {
+                                             return self->fail();
+                                         }
+                                         if (auto message = envelope::parseReply(envelope::unseal(event.body))) {
+                                             self->onMessage(*message);
+                                         }
+                                     }
+                                     if (!self->m_failed && !self->m_shared.stopping) {
+                                         self->read();
+                                     }
+                                 });
     }
 
     void onMessage(const envelope::Message& message) {

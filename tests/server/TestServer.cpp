@@ -12,6 +12,7 @@ TestServer::TestServer(server::ServerConfig config) : m_config(std::move(config)
     m_config.dataDirectory = m_dir;
     m_config.host = "127.0.0.1";
     m_config.port = 0;
+    m_config.settingsCheckInterval = std::chrono::milliseconds(0); // operator changes apply at once
     start();
 }
 

@@ -85,7 +85,10 @@ uint32_t getU32(const char* p) {
 // One deflate and one inflate state per thread, reset between calls: a fresh deflate state
 // costs far more than compressing a small packet. Output is byte-identical to compress().
 struct Deflater {
-    explicit Deflater(int level) : ok(deflateInit(&stream, level) == Z_OK) {}
+    // 8 is the memory level deflateInit() uses. Stored blocks use no match hash: a small one
+    // keeps deflateReset() from clearing 64 KiB for every packet.
+    explicit Deflater(int level)
+        : ok(deflateInit2(&stream, level, Z_DEFLATED, MAX_WBITS, level == 0 ? 1 : 8, Z_DEFAULT_STRATEGY) == Z_OK) {}
     z_stream stream{};
     bool ok;
     ~Deflater() { if (ok) deflateEnd(&stream); }

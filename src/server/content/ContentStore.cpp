@@ -18,10 +18,16 @@ bool cleanText(ByteView text, std::size_t maxBytes) {
 
 } // namespace
 
-ContentStore::ContentStore(SettingsStore& settings, ContentDefaults defaults)
-    : m_settings(settings), m_defaults(std::move(defaults)) {}
+ContentStore::ContentStore(SettingsStore& settings, ContentDefaults defaults, std::chrono::milliseconds checkInterval)
+    : m_settings(settings), m_defaults(std::move(defaults)), m_checkInterval(checkInterval) {}
 
 void ContentStore::refresh() {
+    // Asking the database costs file locks; a busy server asks once per interval.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_cacheVersion >= 0 && now - m_lastCheck < m_checkInterval) {
+        return;
+    }
+    m_lastCheck = now;
     const int64_t version = m_settings.dataVersion();
     if (version != m_cacheVersion || version < 0) {
         m_cache.clear();

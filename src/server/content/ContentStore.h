@@ -4,6 +4,7 @@
 #include "server/content/WorldClock.h"
 #include "text/ByteSet.h"
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,14 +15,16 @@ class SettingsStore;
 
 // The content the operator sets: version information, the announcement, whether logins and
 // registrations are open, and the world clock. What the operator never set comes from the
-// defaults. Values are cached until the database reports a commit from another connection, so
-// a change made by an admin command while the server runs applies to the next request.
+// defaults. Values are cached until the database reports a commit from another connection
+// (asked at most once per `checkInterval`), so a change made by an admin command while the
+// server runs applies to the requests after that interval.
 class ContentStore {
 public:
     static constexpr std::size_t MAX_VERSION_PIECE_BYTES = 512;
     static constexpr std::size_t MAX_ANNOUNCEMENT_BYTES = 8000;
 
-    ContentStore(SettingsStore& settings, ContentDefaults defaults);
+    ContentStore(SettingsStore& settings, ContentDefaults defaults,
+                 std::chrono::milliseconds checkInterval = std::chrono::milliseconds(0));
 
     // "latest|website|download|notes"
     ByteSet versionInfo();
@@ -58,6 +61,8 @@ private:
     ContentDefaults m_defaults;
     std::map<std::string, ByteSet> m_cache;
     int64_t m_cacheVersion = -1;
+    std::chrono::milliseconds m_checkInterval;
+    std::chrono::steady_clock::time_point m_lastCheck;
 };
 
 } // namespace qp::server

@@ -15,7 +15,6 @@ Connection::Connection(asio::ip::tcp::socket socket, RequestRouter& router, Limi
       m_onClosed(std::move(onClosed)) {
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    m_socket.non_blocking(true, ignored);
 }
 
 void Connection::start() { readMore(); }
@@ -24,19 +23,12 @@ void Connection::readMore() {
     if (!m_open || m_stopping) {
         return;
     }
-    // Wait for readability, then read: an asynchronous read would first try a receive that, with
-    // one request in flight per client, almost always finds nothing (a wasted system call).
-    m_socket.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](const std::error_code& error) {
-        if (error) {
-            return self->onRead(error, 0);
-        }
-        std::error_code readError;
-        const std::size_t bytes = self->m_socket.read_some(asio::buffer(self->m_readBuffer), readError);
-        if (readError == asio::error::would_block || readError == asio::error::try_again) {
-            return self->readMore();
-        }
-        self->onRead(readError, bytes);
-    });
+    // Asio tries the receive at once only when the last one filled the buffer, and otherwise
+    // waits for readiness, so this costs no system call that finds nothing.
+    m_socket.async_read_some(asio::buffer(m_readBuffer),
+                             [self = shared_from_this()](const std::error_code& error, std::size_t bytes) {
+                                 self->onRead(error, bytes);
+                             });
 }
 
 void Connection::onRead(const std::error_code& error, std::size_t bytes) {

@@ -64,7 +64,8 @@ bool Server::start(std::string& error) {
     if (!m_stores) {
         return false;
     }
-    m_content = std::make_unique<ContentStore>(m_stores->settings, ContentDefaults::builtIn());
+    m_content =
+        std::make_unique<ContentStore>(m_stores->settings, ContentDefaults::builtIn(), m_config.settingsCheckInterval);
     if (!m_content->ensureClockStarted(wallClock())) {
         error = "cannot store the start of the world clock";
         return false;
