@@ -48,7 +48,9 @@ TEST(Framing, FrameBoundaries) {
         const auto frames = fr::buildFrames("0042", message);
         ASSERT_EQ(frames.size(), size == 8192 ? 1u : 2u);
         EXPECT_EQ(frames[0].substr(0, 20), frameHeader("0042", size, 0, 8192));
-        if (size == 8193) EXPECT_EQ(frames[1], frameHeader("0042", 8193, 1, 1) + "m");
+        if (size == 8193) {
+            EXPECT_EQ(frames[1], frameHeader("0042", 8193, 1, 1) + "m");
+        }
     }
 }
 
@@ -123,7 +125,9 @@ TEST(Assembler, MessageValidation) {
         for (const auto& f : fr::buildFrames("0011", c.message)) wire += f;
         const auto events = a.feed(wire);
         EXPECT_EQ(types(events), c.expected) << c.name;
-        if (!events.empty() && events[0].type == Type::Message) EXPECT_EQ(events[0].body, c.body) << c.name;
+        if (!events.empty() && events[0].type == Type::Message) {
+            EXPECT_EQ(events[0].body, c.body) << c.name;
+        }
     }
 }
 

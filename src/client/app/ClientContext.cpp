@@ -1,0 +1,28 @@
+#include "app/ClientContext.h"
+
+#include "net/RequestClient.h"
+#include "protocol/GameRoutes.h"
+
+namespace qp {
+
+ClientContext::ClientContext() : dispatcher(session, windows, ui, gameRoutes(session)), protocol(session, dispatcher) {}
+
+ClientContext::~ClientContext() {
+    shutdown();
+}
+
+ConfigStore ClientContext::config() const {
+    return ConfigStore::inDataDirectory(session.paths.dataDirectory);
+}
+
+void ClientContext::shutdown() {
+    if (m_shutDown) {
+        return;
+    }
+    m_shutDown = true;
+    ui.close();
+    protocol.stopWorkers();
+    session.client->disconnect();
+}
+
+} // namespace qp

@@ -1,0 +1,264 @@
+#include "app/MainWindow.h"
+
+#include "app/ClientContext.h"
+#include "app/PanelLayout.h"
+#include "app/PlacementWriter.h"
+#include "app/WindowPlacement.h"
+#include "platform/Gbk.h"
+#include "ui/Dialogs.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+namespace qp {
+namespace {
+
+const QString CONNECTING = QStringLiteral("正在连接青萍修仙世界，请稍候...");
+const QString LOADING = QStringLiteral("正在加载中，请稍候...");
+const QString VERSION_REQUEST_FAILED = QStringLiteral("糟糕！请求青萍修仙世界失败啦~！重启游戏试试吧！");
+const QString BACKGROUND = QStringLiteral(":/pictures/background.jpg");
+
+const QString LOGIN_FORM = QStringLiteral("LoginForm");
+const QString REGISTER_FORM = QStringLiteral("RegisterForm");
+const QString UPDATE_FORM = QStringLiteral("UpdateForm");
+const QString NOTICE_FORM = QStringLiteral("NoticeForm");
+const QString CHARACTER_CREATION = QStringLiteral("创建人物");
+
+int cut(double value) {
+    return static_cast<int>(value);
+}
+
+QSize screenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1920, 1080);
+}
+
+} // namespace
+
+MainWindow::MainWindow(ClientContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_title(new QLabel(QStringLiteral("青萍问道录"), this)),
+      m_versionCaption(new QLabel(QStringLiteral("版本号："), this)), m_version(new QLabel(this)),
+      m_status(new QLabel(this)), m_placement(std::make_shared<PlacementWriter>(context.config())) {
+    setWindowTitle(QStringLiteral("青萍问道录"));
+    m_title->setObjectName(QStringLiteral("titleLabel"));
+    m_versionCaption->setObjectName(QStringLiteral("versionCaptionLabel"));
+    m_version->setObjectName(QStringLiteral("versionLabel"));
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_keepAlive.setObjectName(QStringLiteral("keepAliveTimer"));
+
+    QFont titleFont = m_title->font();
+    titleFont.setPointSize(40);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_status->setAlignment(Qt::AlignCenter);
+    m_versionCaption->adjustSize();
+
+    connect(&m_keepAlive, &QTimer::timeout, this, [this] { m_context.protocol.startKeepAlive(); });
+
+    m_context.windows.add(MAIN_WINDOW, this);
+
+    setStatus(CONNECTING);
+    m_version->setText(fromGbk(m_context.session.version));
+    m_version->adjustSize();
+    restorePlacement();
+    layoutControls();
+
+    // The handshake's first message; it also opens the connection. A failure shows nothing and
+    // leaves the status as it is. Sent from a worker so that a slow connect never freezes the
+    // window.
+    m_context.protocol.startWorker([&protocol = m_context.protocol] { protocol.control("00", "&"); });
+}
+
+MainWindow::~MainWindow() {
+    m_context.windows.remove(MAIN_WINDOW, this);
+}
+
+void MainWindow::restorePlacement() {
+    const ConfigStore config = m_context.config();
+    if (m_context.session.hasRunBefore) {
+        const WindowPlacement placement = WindowPlacement::load(config, screenSize());
+        resize(placement.rect.size());
+        move(placement.rect.topLeft());
+        setWindowState(WindowPlacement::windowStates(placement.state));
+    } else {
+        setWindowState(Qt::WindowMaximized);
+        WindowPlacement::markFirstStart(config);
+    }
+}
+
+void MainWindow::post(int command) {
+    m_context.ui.run([this, command] { onCommand(command); });
+}
+
+void MainWindow::onCommand(int command) {
+    switch (command) {
+    case OpenUpdateForm:
+        openUpdateForm();
+        break;
+    case OpenLoginForm:
+        openLoginForm();
+        break;
+    case OpenNoticeForm:
+        openNoticeForm();
+        break;
+    case EnterCharacterCreation:
+        setStatus(LOADING);
+        openCharacterCreation();
+        break;
+    case EnterGame:
+        openGamePanels();
+        m_context.protocol.startKeepAlive();
+        break;
+    case ShowPrompt:
+        ui::Dialogs::current().prompt(m_pendingPrompt.take());
+        break;
+    case RequestVersion:
+        requestVersion();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::openUpdateForm() {}
+
+void MainWindow::openLoginForm() {}
+
+void MainWindow::openNoticeForm() {}
+
+void MainWindow::openCharacterCreation() {}
+
+void MainWindow::openGamePanels() {}
+
+void MainWindow::requestVersion() {
+    QPointer<MainWindow> self(this);
+    ClientContext& context = m_context;
+    context.protocol.startWorker([self, &context] {
+        if (!context.protocol.request("00", "0")) {
+            context.ui.run([self] {
+                if (self) {
+                    self->setStatus(VERSION_REQUEST_FAILED);
+                }
+            });
+        }
+    });
+}
+
+void MainWindow::startKeepAlive() {
+    m_keepAlive.setInterval(KEEPALIVE_INTERVAL);
+    m_keepAlive.start();
+}
+
+void MainWindow::showBackground() {
+    if (!QFile::exists(BACKGROUND)) {
+        return;
+    }
+    m_background = QPixmap(BACKGROUND);
+    update();
+}
+
+void MainWindow::showPrompt(const QString& text) {
+    m_pendingPrompt.set(text);
+    post(ShowPrompt);
+}
+
+void MainWindow::bringToFront() {
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::setStatus(const QString& text) {
+    m_status->setText(text);
+    layoutControls();
+}
+
+void MainWindow::layoutControls() {
+    const int w = width();
+    const int h = height();
+    m_title->setGeometry(0, 50, w, h / 8);
+    m_versionCaption->move(10, h - 80);
+    m_version->move(m_versionCaption->x() + m_versionCaption->width(), h - 80);
+    const int statusHeight = m_status->sizeHint().height();
+    m_status->setGeometry(0, h / 2 - statusHeight / 2, w, statusHeight);
+}
+
+void MainWindow::recentreForms() {
+    const int w = width();
+    const int h = height();
+    for (const QString& name : {LOGIN_FORM, REGISTER_FORM, UPDATE_FORM}) {
+        if (QWidget* form = m_context.windows.window(name)) {
+            form->move((w - form->width()) / 2, (h - form->height()) / 2);
+        }
+    }
+    if (QWidget* notice = m_context.windows.window(NOTICE_FORM)) {
+        notice->setGeometry(cut(w / 6.0), cut(h / 5.0), cut(w / 1.5), cut(h / 1.5));
+    }
+}
+
+void MainWindow::placeOwnedWindows() {
+    const QRect main = frameGeometry();
+    if (QWidget* creation = m_context.windows.window(CHARACTER_CREATION)) {
+        creation->move(cut(main.x() + main.width() / 2.0 - creation->width() / 2.0),
+                       cut(main.y() + main.height() / 2.0 - creation->height() / 2.0));
+    }
+    QSet<QString> open;
+    QSize resourceView;
+    QStringList names = PanelLayout::gamePanels();
+    names << PanelLayout::RESOURCES;
+    for (const QString& name : names) {
+        if (const QWidget* panel = m_context.windows.window(name)) {
+            open.insert(name);
+            if (name == PanelLayout::RESOURCES) {
+                resourceView = panel->size();
+            }
+        }
+    }
+    const auto rects = PanelLayout::compute(main, open, resourceView);
+    for (auto it = rects.begin(); it != rects.end(); ++it) {
+        m_context.windows.window(it.key())->setGeometry(it.value());
+    }
+}
+
+void MainWindow::savePlacement(bool onWorker) {
+    // The geometry is read here, on the user-interface thread; only the file is written on the
+    // worker.
+    m_placement->update(WindowPlacement::stateOf(windowState()), QRect(x(), y(), width(), height()));
+    if (onWorker) {
+        m_context.protocol.startWorker([placement = m_placement] { placement->save(); });
+    } else {
+        m_placement->save();
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+    recentreForms();
+    placeOwnedWindows();
+    savePlacement(false);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeOwnedWindows();
+    savePlacement(true);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!m_background.isNull()) {
+        QPainter painter(this);
+        painter.drawPixmap(rect(), m_background);
+    }
+}
+
+} // namespace qp

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/Guarded.h"
+#include "text/ByteSet.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qp {
+
+class RequestClient;
+
+// The client's version, shown on the main window and compared with what the server reports.
+inline constexpr ByteView CLIENT_VERSION = "V1.5";
+
+// Where the client runs and keeps its local files.
+struct ClientPaths {
+    QString runDirectory;  // the executable's directory, no trailing separator
+    QString dataDirectory; // "Data" below it, or the per-user data directory
+};
+
+// The game server the client talks to.
+struct ServerEndpoint {
+    int32_t port = 18920;
+    std::string address = "127.0.0.1";
+};
+
+// The one record of the running client that every window shares. Fields set once by the start
+// routine are plain; fields that handlers and senders replace at any time are Guarded (readers
+// get a copy); the server ticket and the session token exist only in hidden form.
+class SessionState {
+public:
+    SessionState();
+    ~SessionState();
+
+    SessionState(const SessionState&) = delete;
+    SessionState& operator=(const SessionState&) = delete;
+
+    // RC4 with the local password; the same call gives the plain bytes back.
+    static ByteSet hide(ByteView bytes);
+
+    // Plain texts of the hidden values; empty before the first login / the first ticket.
+    ByteSet sessionTokenText() const;
+    ByteSet serverTicketText() const;
+    void setSessionToken(ByteView plain);
+    void setServerTicket(ByteView plain);
+
+    // Advances the request counter and returns its new value; safe from any thread, two callers
+    // never get the same number. Never reset.
+    int32_t nextRequestCounter();
+    int32_t requestCounter() const;
+
+    ByteSet version; // "V1.5" once started
+    ClientPaths paths;
+    std::atomic<bool> loggedIn{false};
+    bool hasRunBefore = false; // [xt] shouciyunxing = "1" in configure.dof
+    ServerEndpoint server;
+    Guarded<ByteSet> lastPacket;        // the last wire packet handed to the request client
+    Guarded<ByteSet> versionInfo;       // reply "00": version|website|download|notes
+    Guarded<ByteSet> pendingItemDetail; // reply "13", until the item panel takes it
+    std::unique_ptr<RequestClient> client;
+
+    // Feature caches: each feature window adds the lists and texts it keeps between a reply and
+    // a later click below this line.
+
+private:
+    Guarded<ByteSet> m_serverTicket; // hidden form
+    Guarded<ByteSet> m_sessionToken; // hidden form
+    std::atomic<int32_t> m_requestCounter{0};
+};
+
+} // namespace qp

@@ -1,0 +1,5 @@
+#include "app/ClientApp.h"
+
+int main(int argc, char** argv) {
+    return qp::ClientApp::main(argc, argv);
+}

@@ -1,0 +1,116 @@
+#include "protocol/GameProtocol.h"
+
+#include "app/SessionState.h"
+#include "net/RequestClient.h"
+#include "protocol/Envelope.h"
+#include "protocol/ResponseDispatcher.h"
+
+#include <optional>
+
+namespace qp {
+namespace {
+
+// Worker threads block in sends and connects; enough of them that one slow connect does not
+// hold back the others.
+constexpr int MAX_WORKERS = 16;
+
+} // namespace
+
+GameProtocol::GameProtocol(SessionState& session, ResponseDispatcher& dispatcher)
+    : m_session(session), m_dispatcher(dispatcher) {
+    m_workers.setMaxThreadCount(MAX_WORKERS);
+}
+
+GameProtocol::~GameProtocol() {
+    stopWorkers();
+}
+
+bool GameProtocol::send(ByteView cls, ByteView code, ByteView data) {
+    if (m_stopping) {
+        return false; // shutting down: nothing may open the connection again
+    }
+    std::optional<ByteSet> trailer;
+    if (cls != envelope::CLASS_CONTROL) {
+        trailer = envelope::trailer(m_session.serverTicketText(), m_session.nextRequestCounter());
+    }
+    const ByteSet wire = envelope::seal(
+        envelope::buildPlain(cls, code, data, trailer ? std::optional<ByteView>(*trailer) : std::nullopt));
+    m_session.lastPacket.set(wire);
+
+    RequestClient& client = *m_session.client;
+    if (client.send(wire)) {
+        return true;
+    }
+    {
+        // Whoever comes second finds the client open and only resends.
+        std::lock_guard lock(m_connectMutex);
+        if (client.isClosed()) {
+            if (!connectClient()) {
+                return false; // nothing went out: the caller shows its failure message
+            }
+            if (m_session.loggedIn) {
+                startKeepAlive();
+            }
+        }
+    }
+    return client.send(wire);
+}
+
+bool GameProtocol::request(ByteView code, ByteView data) {
+    return send(envelope::CLASS_REQUEST, code, data);
+}
+
+bool GameProtocol::control(ByteView code, ByteView data) {
+    return send(envelope::CLASS_CONTROL, code, data);
+}
+
+bool GameProtocol::connectClient() {
+    return m_session.client->connect(m_session.server.port, m_session.server.address,
+                                     [this](ClientEvent* event) { onEvent(event); });
+}
+
+void GameProtocol::onEvent(ClientEvent* event) {
+    RequestClient& client = *m_session.client;
+    switch (client.status(event)) {
+    case 0: {
+        // The connection is gone. While this event is delivered the client still counts as
+        // open, so this connect changes nothing; the next send reconnects.
+        std::unique_lock lock(m_connectMutex, std::try_to_lock);
+        if (lock.owns_lock()) {
+            connectClient();
+        }
+        break;
+    }
+    case 1: {
+        ByteSet packet;
+        if (client.fetch(event, packet)) {
+            m_dispatcher.dispatch(packet);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool GameProtocol::sendKeepAlive() {
+    return request(KEEPALIVE_CODE, m_session.sessionTokenText());
+}
+
+void GameProtocol::startKeepAlive() {
+    startWorker([this] { sendKeepAlive(); });
+}
+
+void GameProtocol::startWorker(std::function<void()> work) {
+    if (m_stopping) {
+        return;
+    }
+    m_workers.start(std::move(work));
+}
+
+void GameProtocol::stopWorkers() {
+    m_stopping = true;
+    m_workers.waitForDone();
+}
+
+} // namespace qp

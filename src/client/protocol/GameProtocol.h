@@ -1,0 +1,61 @@
+#pragma once
+
+#include "text/ByteSet.h"
+
+#include <QThreadPool>
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace qp {
+
+class ResponseDispatcher;
+class SessionState;
+struct ClientEvent;
+
+// Turns a request (class, two-digit code, data) into one sealed packet for the request client,
+// connecting when the client is closed; and hands every event of the request client to the
+// dispatcher. Safe to call from any thread.
+class GameProtocol {
+public:
+    static constexpr ByteView KEEPALIVE_CODE = "08";
+
+    GameProtocol(SessionState& session, ResponseDispatcher& dispatcher);
+    ~GameProtocol();
+
+    GameProtocol(const GameProtocol&) = delete;
+    GameProtocol& operator=(const GameProtocol&) = delete;
+
+    // Header, separator, data and, except for DF0003, separator and the trailer
+    // "ticket|counter" with the next request counter; sealed and queued. A closed client is
+    // connected first (one connect however many senders find it closed), with a keep-alive
+    // started when logged in. True when the request client accepted the packet; false when it
+    // could not even connect.
+    bool send(ByteView cls, ByteView code, ByteView data);
+    bool request(ByteView code, ByteView data); // DF0001
+    bool control(ByteView code, ByteView data); // DF0003
+
+    // The request client's callback; runs on its dispatch thread.
+    void onEvent(ClientEvent* event);
+
+    // Request "08" with the session token.
+    bool sendKeepAlive();
+    // The same on a worker thread.
+    void startKeepAlive();
+
+    // Runs `work` on a short-lived worker thread (sends that must not hold their caller).
+    void startWorker(std::function<void()> work);
+    // Refuses new workers and sends and waits for the running workers: part of shutdown.
+    void stopWorkers();
+
+private:
+    bool connectClient();
+
+    SessionState& m_session;
+    ResponseDispatcher& m_dispatcher;
+    std::mutex m_connectMutex;
+    std::atomic<bool> m_stopping{false};
+    QThreadPool m_workers;
+};
+
+} // namespace qp

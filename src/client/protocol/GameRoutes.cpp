@@ -1,0 +1,55 @@
+#include "protocol/GameRoutes.h"
+
+#include "app/CommandTarget.h"
+#include "app/SessionState.h"
+#include "protocol/Envelope.h"
+#include "protocol/ItemDetailOpener.h"
+#include "protocol/Separators.h"
+#include "text/Split.h"
+
+namespace qp {
+namespace {
+
+using envelope::CLASS_PUSH;
+using envelope::CLASS_REQUEST;
+
+// "00": the version information "latest|website|download|notes". A different latest version
+// opens the update window, anything else the login window.
+RoutingTable::Handler versionCheck(SessionState& session) {
+    return [&session](QWidget* window, const ByteSet& data) {
+        const ByteSet text(untilNul(data));
+        session.versionInfo.set(text);
+        const auto pieces = splitText(text, separators::BAR_SEPARATOR, 4);
+        const bool outdated = pieces.size() == 4 && pieces[0] != session.version;
+        if (auto* main = dynamic_cast<CommandTarget*>(window)) {
+            main->post(outdated ? OpenUpdateForm : OpenLoginForm);
+        }
+    };
+}
+
+// "13": the detail text of an item or technique, for the item panel that the map opens.
+RoutingTable::Handler itemDetail(SessionState& session) {
+    return [&session](QWidget* window, const ByteSet& data) {
+        session.pendingItemDetail.set(ByteSet(untilNul(data)));
+        if (auto* map = dynamic_cast<ItemDetailOpener*>(window)) {
+            map->openItemDetail(1);
+        }
+    };
+}
+
+} // namespace
+
+RoutingTable gameRoutes(SessionState& session) {
+    RoutingTable routes;
+
+    // DF0001 replies: owning window, codes, handler.
+    routes.add(CLASS_REQUEST, CommandTarget::MAIN_WINDOW, {"00"}, versionCheck(session));
+    routes.add(CLASS_REQUEST, QStringLiteral("地图"), {"13"}, itemDetail(session));
+
+    // DF0002 pushes: owning window, codes, handler.
+    routes.ignore(CLASS_PUSH, {"11"});
+
+    return routes;
+}
+
+} // namespace qp
