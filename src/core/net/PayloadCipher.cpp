@@ -2,38 +2,68 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <zlib.h>
 
 namespace qp::PayloadCipher {
 namespace {
 
+// The permutation after the key schedule, kept per thread for the last key: every packet uses
+// the same password, so the schedule runs once instead of for every packet.
+// Cells are 32 bits wide: byte-wide cells run slower on current processors.
+using Permutation = std::array<uint32_t, 256>;
+
+struct KeyedState {
+    ByteSet key;
+    Permutation s{};
+    bool valid = false;
+};
+
+const Permutation& keyedState(ByteView key) {
+    thread_local KeyedState cache;
+    if (cache.valid && cache.key == key) {
+        return cache.s;
+    }
+    auto& s = cache.s;
+    for (int n = 0; n < 256; ++n) {
+        s[n] = static_cast<uint32_t>(n);
+    }
+    if (!key.empty()) {
+        uint32_t j = 0;
+        std::size_t k = 0;
+        for (int n = 0; n < 256; ++n) {
+            j = (j + s[n] + static_cast<uint8_t>(key[k])) & 0xFF;
+            std::swap(s[n], s[j]);
+            if (++k == key.size()) {
+                k = 0;
+            }
+        }
+    }
+    cache.key = ByteSet(key);
+    cache.valid = true;
+    return s;
+}
+
 ByteSet rc4(ByteView data, ByteView password, int algorithm) {
     if (algorithm != RC4) {
         return {};
     }
-    const ByteView key = untilNul(password);
-    std::array<unsigned char, 256> s;
-    for (int n = 0; n < 256; ++n) {
-        s[n] = static_cast<unsigned char>(n);
-    }
-    if (!key.empty()) {
-        unsigned j = 0;
-        std::size_t k = 0;
-        for (int n = 0; n < 256; ++n) {
-            j = (j + s[n] + static_cast<unsigned char>(key[k])) & 0xFF;
-            std::swap(s[n], s[j]);
-            k = (k + 1) % key.size();
-        }
-    }
+    Permutation s = keyedState(untilNul(password));
     ByteSet out(data.size(), '\0');
-    unsigned i = 0;
-    unsigned j = 0;
+    const auto* in = reinterpret_cast<const uint8_t*>(data.data());
+    auto* dst = reinterpret_cast<uint8_t*>(out.data());
+    uint32_t i = 0;
+    uint32_t j = 0;
     for (std::size_t n = 0; n < data.size(); ++n) {
         i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        out[n] = static_cast<char>(static_cast<unsigned char>(data[n]) ^ s[(s[i] + s[j]) & 0xFF]);
+        const uint32_t si = s[i];
+        j = (j + si) & 0xFF;
+        const uint32_t sj = s[j];
+        s[i] = sj;
+        s[j] = si;
+        dst[n] = static_cast<uint8_t>(in[n] ^ s[(si + sj) & 0xFF]);
     }
     return out;
 }
@@ -55,8 +85,12 @@ uint32_t getU32(const char* p) {
 // One deflate and one inflate state per thread, reset between calls: a fresh deflate state
 // costs far more than compressing a small packet. Output is byte-identical to compress().
 struct Deflater {
+    // 8 is the memory level deflateInit() uses. Stored blocks use no match hash: a small one
+    // keeps deflateReset() from clearing 64 KiB for every packet.
+    explicit Deflater(int level)
+        : ok(deflateInit2(&stream, level, Z_DEFLATED, MAX_WBITS, level == 0 ? 1 : 8, Z_DEFAULT_STRATEGY) == Z_OK) {}
     z_stream stream{};
-    bool ok = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    bool ok;
     ~Deflater() { if (ok) deflateEnd(&stream); }
 };
 struct Inflater {
@@ -71,8 +105,8 @@ ByteSet encrypt(ByteView data, ByteView password, int algorithm) { return rc4(da
 
 ByteSet decrypt(ByteView data, ByteView password, int algorithm) { return rc4(data, password, algorithm); }
 
-ByteSet compress(ByteView data) {
-    if (data.size() > 0xFFFFFFFFu) {
+ByteSet compress(ByteView data, int level) {
+    if (data.size() > 0xFFFFFFFFu || level < -1 || level > 9) {
         return {};
     }
     ByteSet out;
@@ -81,7 +115,12 @@ ByteSet compress(ByteView data) {
     if (data.empty()) {
         return out;
     }
-    thread_local Deflater deflater;
+    thread_local std::array<std::unique_ptr<Deflater>, 11> deflaters; // by level + 1
+    auto& slot = deflaters[static_cast<std::size_t>(level + 1)];
+    if (!slot) {
+        slot = std::make_unique<Deflater>(level);
+    }
+    Deflater& deflater = *slot;
     if (!deflater.ok || deflateReset(&deflater.stream) != Z_OK) {
         return {};
     }
@@ -119,7 +158,8 @@ ByteSet decompress(ByteView container) {
     z.avail_in = static_cast<uInt>(std::min<std::size_t>(input.size(), 0xFFFFFFFFu));
     // Grow the output as data actually inflates instead of reserving the claimed size up front.
     ByteSet out;
-    out.resize(std::min<std::size_t>(limit, std::max<std::size_t>(4096, input.size() * 4)));
+    // Start at the stored length (what a well-formed packet inflates to) when that is smaller.
+    out.resize(std::min({limit, static_cast<std::size_t>(stored), std::max<std::size_t>(4096, input.size() * 4)}));
     std::size_t produced = 0;
     for (;;) {
         z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);

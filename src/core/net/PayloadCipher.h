@@ -24,7 +24,12 @@ inline constexpr uint32_t MAX_INFLATED_BYTES = 16u * 1024u * 1024u;
 
 ByteSet encrypt(ByteView data, ByteView password, int algorithm = RC4);
 ByteSet decrypt(ByteView data, ByteView password, int algorithm = RC4);
-ByteSet compress(ByteView data);
+// zlib levels: the client's packets use the default. Cipher text does not compress, so a peer
+// may store it instead (same container, inflates the same, a fraction of the cost).
+inline constexpr int DEFAULT_LEVEL = -1; // Z_DEFAULT_COMPRESSION
+inline constexpr int STORE_LEVEL = 0;
+
+ByteSet compress(ByteView data, int level = DEFAULT_LEVEL);
 ByteSet decompress(ByteView container);
 
 } // namespace qp::PayloadCipher

@@ -25,8 +25,8 @@ ByteSet buildPlain(ByteView cls, ByteView code, ByteView data, std::optional<Byt
     return plain;
 }
 
-ByteSet seal(ByteView plain) {
-    return PayloadCipher::compress(PayloadCipher::encrypt(plain, PayloadCipher::PACKET_PASSWORD));
+ByteSet seal(ByteView plain, int level) {
+    return PayloadCipher::compress(PayloadCipher::encrypt(plain, PayloadCipher::PACKET_PASSWORD), level);
 }
 
 ByteSet unseal(ByteView wire) {

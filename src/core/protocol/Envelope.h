@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/PayloadCipher.h"
 #include "text/ByteSet.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ ByteSet trailer(ByteView ticket, int64_t counter);
 // The plain packet. The trailer is added only when `trailerText` is given.
 ByteSet buildPlain(ByteView cls, ByteView code, ByteView data, std::optional<ByteView> trailerText);
 
-ByteSet seal(ByteView plain);   // encrypt, then compress
+ByteSet seal(ByteView plain, int level = PayloadCipher::DEFAULT_LEVEL); // encrypt, then compress
 ByteSet unseal(ByteView wire);  // decompress, then decrypt; empty on failure
 
 struct Message {

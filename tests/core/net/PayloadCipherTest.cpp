@@ -39,6 +39,16 @@ TEST(Container, WorkedExamples) {
     EXPECT_EQ(pc::decompress(unhex("0D0F3E03030000007" "89C4B4C4A0600024D0127")), "abc");
 }
 
+TEST(Container, StoredLevelInflatesToTheSameBytes) {
+    const ByteSet cipherText = pc::encrypt(ByteSet(600, 'q'), pc::PACKET_PASSWORD);
+    const ByteSet stored = pc::compress(cipherText, pc::STORE_LEVEL);
+    EXPECT_EQ(stored.substr(0, 8), pc::compress(cipherText).substr(0, 8));
+    EXPECT_EQ(pc::decompress(stored), cipherText);
+    // The default level is still what compress() gives without a level.
+    EXPECT_EQ(pc::compress(cipherText, pc::DEFAULT_LEVEL), pc::compress(cipherText));
+    EXPECT_TRUE(pc::compress("abc", 10).empty());
+}
+
 TEST(Container, SameBytesAsOneShotCompress) {
     const ByteSet data(3000, 'x');
     uLongf size = compressBound(data.size());

@@ -1,0 +1,94 @@
+#include "bot/BotClient.h"
+
+#include "protocol/FieldList.h"
+#include "protocol/Separators.h"
+#include "text/Number.h"
+
+#include <utility>
+
+namespace qp::bot {
+
+bool BotClient::connect(const std::string& host, uint16_t port, std::string& error) {
+    m_host = host;
+    return m_connection.connect(host, port, error);
+}
+
+bool BotClient::reconnect(uint16_t port, std::string& error) { return m_connection.connect(m_host, port, error); }
+
+ByteSet BotClient::openSession() {
+    const ByteSet plain = envelope::buildPlain(envelope::CLASS_CONTROL, "00", "&", std::nullopt);
+    if (!m_connection.sendBody(envelope::seal(plain))) {
+        return {};
+    }
+    auto ticket = awaitReply(envelope::CLASS_CONTROL, "00");
+    if (!ticket || toInt64(*ticket) <= 0) {
+        return {};
+    }
+    m_ticket = *ticket;
+    return m_ticket;
+}
+
+std::optional<ByteSet> BotClient::request(ByteView code, ByteView data) {
+    const ByteSet plain =
+        envelope::buildPlain(envelope::CLASS_REQUEST, code, data, envelope::trailer(m_ticket, ++m_counter));
+    m_lastPacket = envelope::seal(plain);
+    if (!m_connection.sendBody(m_lastPacket)) {
+        return std::nullopt;
+    }
+    auto reply = awaitReply(envelope::CLASS_REQUEST, code);
+    // Like the client, a positive login reply becomes the id later requests carry.
+    if (reply && code == "02" && toInt64(*reply) > 0) {
+        m_playerId = toInt64(*reply);
+    }
+    return reply;
+}
+
+std::optional<ByteSet> BotClient::resend(ByteView packet, ByteView code) {
+    if (!m_connection.sendBody(packet)) {
+        return std::nullopt;
+    }
+    return awaitReply(envelope::CLASS_REQUEST, code);
+}
+
+std::optional<ByteSet> BotClient::awaitReply(ByteView cls, ByteView code) {
+    const auto deadline = std::chrono::steady_clock::now() + m_limit;
+    while (m_connection.isOpen()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        auto message = m_connection.receive(left);
+        if (!message) {
+            continue;
+        }
+        if (message->cls == cls && message->code == code) {
+            return std::move(message->data);
+        }
+        m_others.push_back(std::move(*message));
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> BotClient::registerAccount(ByteView name, ByteView password, ByteView email) {
+    FieldList fields(separators::IMAGE_FIELD_SEPARATOR);
+    fields.add(name);
+    fields.add(password);
+    fields.add(email);
+    const auto reply = request("01", fields.build());
+    return reply ? std::optional<int64_t>(toInt64(*reply)) : std::nullopt;
+}
+
+std::optional<int64_t> BotClient::logIn(ByteView name, ByteView password) {
+    FieldList fields(separators::IMAGE_FIELD_SEPARATOR);
+    fields.add(name);
+    fields.add(password);
+    const auto reply = request("02", fields.build());
+    return reply ? std::optional<int64_t>(toInt64(*reply)) : std::nullopt;
+}
+
+ByteSet BotClient::playerIdText() const { return m_playerId > 0 ? decimal(m_playerId) : ByteSet(); }
+
+std::vector<envelope::Message> BotClient::takeOthers() { return std::exchange(m_others, {}); }
+
+} // namespace qp::bot

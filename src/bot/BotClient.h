@@ -1,0 +1,63 @@
+#pragma once
+
+#include "bot/BotConnection.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qp::bot {
+
+// The game protocol as the client speaks it, over a BotConnection: the opening DF0003 "00"
+// that yields a ticket, DF0001 requests with the "ticket|counter" trailer, and waiting for the
+// reply of the same code. Ticket, counter and player id survive a reconnect, as in the client.
+class BotClient {
+public:
+    explicit BotClient(std::chrono::milliseconds replyLimit = std::chrono::seconds(30)) : m_limit(replyLimit) {}
+
+    bool connect(const std::string& host, uint16_t port, std::string& error);
+    // Connects again (to the same or another port), keeping ticket, counter and player id.
+    bool reconnect(uint16_t port, std::string& error);
+    void disconnect() { m_connection.close(); }
+
+    // Sends DF0003 "00" "&" and waits for the ticket; empty on failure.
+    ByteSet openSession();
+
+    // Sends DF0001 `code` with `data` and returns the reply's data; nothing when no reply of
+    // that code came in time.
+    std::optional<ByteSet> request(ByteView code, ByteView data);
+    // The sealed packet of the last request sent, and sending such a packet again as it is.
+    const ByteSet& lastPacket() const { return m_lastPacket; }
+    std::optional<ByteSet> resend(ByteView packet, ByteView code);
+
+    // Account steps: the reply value as a number (nothing when no reply came).
+    std::optional<int64_t> registerAccount(ByteView name, ByteView password, ByteView email);
+    // On success (a positive value) the player id is kept for later requests.
+    std::optional<int64_t> logIn(ByteView name, ByteView password);
+
+    const ByteSet& ticket() const { return m_ticket; }
+    void setTicket(ByteView ticket) { m_ticket = ByteSet(ticket); }
+    int64_t counter() const { return m_counter; }
+    int64_t playerId() const { return m_playerId; }
+    ByteSet playerIdText() const;
+
+    // Messages that arrived while waiting for a reply (pushes, server orders), oldest first.
+    std::vector<envelope::Message> takeOthers();
+    BotConnection& connection() { return m_connection; }
+
+private:
+    std::optional<ByteSet> awaitReply(ByteView cls, ByteView code);
+
+    BotConnection m_connection;
+    std::chrono::milliseconds m_limit;
+    std::string m_host;
+    ByteSet m_ticket;
+    int64_t m_counter = 0;
+    int64_t m_playerId = 0;
+    ByteSet m_lastPacket;
+    std::vector<envelope::Message> m_others;
+};
+
+} // namespace qp::bot

@@ -1,0 +1,188 @@
+// qingping-bot: a headless client of the game server.
+//   qingping-bot [--server HOST:PORT] register ACCOUNT PASSWORD EMAIL
+//   qingping-bot [--server HOST:PORT] login ACCOUNT PASSWORD
+//   qingping-bot [--server HOST:PORT] script [FILE]      one "CODE DATA" request per line
+//   qingping-bot seal CLASS CODE DATA [--ticket T] [--counter N]   wire bytes as hex
+//   qingping-bot unseal HEX|-                                      wire bytes back to fields
+#include "bot/BotClient.h"
+#include "bot/Capture.h"
+#include "bot/ScriptRunner.h"
+#include "bot/ScriptText.h"
+#include "text/Gbk.h"
+#include "text/Hex.h"
+#include "text/Number.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+namespace {
+
+bool splitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || !qp::isDigits(text.substr(colon + 1)) ||
+        qp::toInt(text.substr(colon + 1)) > 65535) {
+        return false;
+    }
+    host = text.substr(0, colon);
+    port = static_cast<uint16_t>(qp::toInt(text.substr(colon + 1)));
+    return true;
+}
+
+const char* registerMeaning(int64_t v) {
+    switch (v) {
+    case 0: return "data error";
+    case 1: return "registration failed";
+    case 2: return "the account exists";
+    case 3: return "the e-mail address exists";
+    case 4: return "registered";
+    case 5: return "registration is closed";
+    default: return "unknown";
+    }
+}
+
+const char* loginMeaning(int64_t v) {
+    switch (v) {
+    case 0: return "data error";
+    case -1: return "no such account";
+    case -2: return "wrong password";
+    case -3: return "logins are closed";
+    case -4: return "the account is banned";
+    case -5: return "the account is online elsewhere";
+    default: return v > 0 ? "logged in, player id" : "unknown";
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"qingping-bot: a headless client of the 青萍问道录 game server"};
+    app.require_subcommand(1);
+    std::string endpoint = "127.0.0.1:18920";
+    long timeoutMs = 30000;
+    app.add_option("--server", endpoint, "HOST:PORT of the game server")->capture_default_str();
+    app.add_option("--timeout-ms", timeoutMs, "how long to wait for each reply")->capture_default_str();
+
+    std::string account, password, email, scriptFile = "-";
+    auto* reg = app.add_subcommand("register", "register an account");
+    reg->add_option("account", account)->required();
+    reg->add_option("password", password)->required();
+    reg->add_option("email", email)->required();
+    auto* login = app.add_subcommand("login", "log in and print the player id");
+    login->add_option("account", account)->required();
+    login->add_option("password", password)->required();
+    auto* script = app.add_subcommand("script", "send one request per line: CODE DATA ({img}, {id} expand)");
+    script->add_option("file", scriptFile, "script file, - for standard input")->capture_default_str();
+
+    std::string cls, code, data, ticket, number = "0011";
+    int64_t counter = 1;
+    bool bodyOnly = false, hexData = false;
+    auto* seal = app.add_subcommand("seal", "print the wire bytes (hex) of a message");
+    seal->add_option("class", cls, "DF0001, DF0002 or DF0003")->required();
+    seal->add_option("code", code, "two-digit code")->required();
+    seal->add_option("data", data, "data text ({img} expands)");
+    seal->add_option("--ticket", ticket, "ticket for the trailer");
+    seal->add_option("--counter", counter, "request counter for the trailer")->capture_default_str();
+    seal->add_option("--number", number, "four-digit message number of the frame")->capture_default_str();
+    seal->add_flag("--body-only", bodyOnly, "print only the sealed packet, without framing");
+    seal->add_flag("--hex-data", hexData, "the data is given as hex bytes");
+    std::string hex;
+    auto* unseal = app.add_subcommand("unseal", "decode wire bytes (hex; frames or a sealed packet)");
+    unseal->add_option("hex", hex, "hex bytes, - for standard input")->required();
+    CLI11_PARSE(app, argc, argv);
+
+    if (seal->parsed()) {
+        qp::bot::capture::SealInput input;
+        input.cls = cls;
+        input.code = code;
+        if (hexData) {
+            const auto bytes = qp::fromHex(data);
+            if (!bytes) {
+                std::cerr << "seal: the data is not hex\n";
+                return 1;
+            }
+            input.data = *bytes;
+        } else {
+            input.data = qp::bot::scriptText::expand(data, "");
+        }
+        input.ticket = ticket;
+        input.counter = counter;
+        input.number = number;
+        input.framed = !bodyOnly;
+        if (cls.size() != 6 || code.size() != 2 || number.size() != 4 || !qp::isDigits(number)) {
+            std::cerr << "seal: class has 6 characters, code 2, message number 4 digits\n";
+            return 1;
+        }
+        std::cout << qp::toHex(qp::bot::capture::seal(input)) << "\n";
+        return 0;
+    }
+    if (unseal->parsed()) {
+        if (hex == "-") {
+            hex.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        }
+        std::string compact;
+        for (char c : hex) {
+            if (!std::isspace(static_cast<unsigned char>(c))) {
+                compact += c;
+            }
+        }
+        const auto bytes = qp::fromHex(compact);
+        if (!bytes) {
+            std::cerr << "unseal: not hex\n";
+            return 1;
+        }
+        const std::string description = qp::bot::capture::describe(*bytes);
+        std::cout << description;
+        return description.find("error:") == std::string::npos ? 0 : 1;
+    }
+
+    std::string host;
+    uint16_t port = 0;
+    if (!splitEndpoint(endpoint, host, port)) {
+        std::cerr << "--server takes HOST:PORT\n";
+        return 1;
+    }
+    qp::bot::BotClient client{std::chrono::milliseconds(timeoutMs)};
+    std::string error;
+    if (!client.connect(host, port, error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    if (client.openSession().empty()) {
+        std::cerr << "the server gave no ticket\n";
+        return 1;
+    }
+    if (reg->parsed()) {
+        const auto value = client.registerAccount(qp::utf8ToGbk(account), qp::utf8ToGbk(password), qp::utf8ToGbk(email));
+        if (!value) {
+            std::cerr << "no reply\n";
+            return 1;
+        }
+        std::cout << *value << " " << registerMeaning(*value) << "\n";
+        return *value == 4 ? 0 : 2;
+    }
+    if (login->parsed()) {
+        const auto value = client.logIn(qp::utf8ToGbk(account), qp::utf8ToGbk(password));
+        if (!value) {
+            std::cerr << "no reply\n";
+            return 1;
+        }
+        std::cout << *value << " " << loginMeaning(*value) << "\n";
+        return *value > 0 ? 0 : 2;
+    }
+    qp::bot::ScriptRunner runner(client);
+    int failures;
+    if (scriptFile == "-") {
+        failures = runner.run(std::cin, std::cout, std::cerr);
+    } else {
+        std::ifstream file(scriptFile);
+        if (!file) {
+            std::cerr << "cannot read " << scriptFile << "\n";
+            return 1;
+        }
+        failures = runner.run(file, std::cout, std::cerr);
+    }
+    return failures == 0 ? 0 : 2;
+}

@@ -1,0 +1,48 @@
+// qingping-server: the reference game server.
+//   qingping-server --port N --data DIR            serve (port 0 picks a free port)
+//   qingping-server --data DIR admin <command>     change settings and accounts
+#include "server/admin/AdminCommand.h"
+#include "server/network/Server.h"
+
+#include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    CLI::App app{"qingping-server: the game server of 青萍问道录"};
+    qp::server::ServerConfig config;
+    std::string logLevel = "info";
+    long keepAliveMs = static_cast<long>(config.keepAliveInterval.count());
+    app.add_option("--data", config.dataDirectory, "data directory (the database lives there)")->required();
+    app.add_option("--port", config.port, "TCP port to listen on, 0 for any free port")->capture_default_str();
+    app.add_option("--host", config.host, "IP address to listen on")->capture_default_str();
+    app.add_option("--keepalive-ms", keepAliveMs, "the clients' keep-alive interval in milliseconds")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
+    qp::server::AdminCommand admin;
+    CLI::App* adminApp = admin.attach(app);
+    CLI11_PARSE(app, argc, argv);
+
+    auto logger = spdlog::stderr_color_mt("server");
+    spdlog::set_default_logger(logger);
+    spdlog::set_level(spdlog::level::from_str(logLevel));
+
+    if (adminApp->parsed()) {
+        return admin.run(config.dataDirectory);
+    }
+
+    config.keepAliveInterval = std::chrono::milliseconds(keepAliveMs);
+    config.handleSignals = true;
+    qp::server::Server server(config);
+    std::string error;
+    if (!server.start(error)) {
+        spdlog::error("{}", error);
+        return 1;
+    }
+    std::cout << "listening on " << server.address() << std::endl;
+    server.run();
+    return 0;
+}

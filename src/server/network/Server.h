@@ -1,0 +1,74 @@
+#pragma once
+
+#include "server/network/ServerConfig.h"
+#include "text/ByteSet.h"
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/signal_set.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+namespace qp::server {
+
+class Connection;
+class ContentStore;
+class RequestRouter;
+class SessionRegistry;
+struct ServerContext;
+struct Stores;
+
+// The game server: one io_context on one thread serves every connection; password hashes run
+// on a small pool beside it. start() opens the database and listens; run() serves until stop().
+// A stop accepts no more connections, answers the requests in hand, then closes the database.
+class Server {
+public:
+    explicit Server(ServerConfig config);
+    ~Server();
+
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    bool start(std::string& error);
+    void run();
+    void runInBackground();
+    // Any thread; returns at once. wait() joins the background thread.
+    void stop();
+    void wait();
+
+    uint16_t port() const { return m_port; }
+    std::string address() const;
+
+    // Sends a DF0002 message to every connection of the player (any thread).
+    void push(int64_t playerId, ByteView code, ByteView data);
+
+private:
+    void accept();
+    void schedulePersist();
+    void beginStop();
+    void finishStopWhenIdle();
+    int64_t wallClock() const;
+
+    ServerConfig m_config;
+    asio::io_context m_io{1};
+    asio::ip::tcp::acceptor m_acceptor{m_io};
+    asio::signal_set m_signals{m_io};
+    asio::steady_timer m_persistTimer{m_io};
+    asio::steady_timer m_stopTimer{m_io};
+    std::unique_ptr<Stores> m_stores;
+    std::unique_ptr<ContentStore> m_content;
+    std::unique_ptr<SessionRegistry> m_sessions;
+    struct Services;
+    std::unique_ptr<Services> m_services;
+    std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;
+    uint16_t m_port = 0;
+    bool m_started = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace qp::server

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "net/PayloadCipher.h"
+#include "server/security/LoginThrottle.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace qp::server {
+
+struct ServerConfig {
+    std::string dataDirectory;
+    std::string host = "127.0.0.1";
+    uint16_t port = 18920; // 0 picks a free port
+    // The client's keep-alive period; a connection silent for two of them is not "online".
+    std::chrono::milliseconds keepAliveInterval{300000};
+    // How often the used request counters are written to the database.
+    std::chrono::milliseconds persistInterval{2000};
+    // How long a stop waits for the requests in hand before it closes every connection.
+    std::chrono::milliseconds stopDeadline{10000};
+    unsigned hashThreads = 0; // 0: one per core
+    // How often the operator's settings are looked up again (admin commands apply after it).
+    std::chrono::milliseconds settingsCheckInterval{100};
+    std::size_t maxBufferedBytes = 1u << 20;
+    // Packets are cipher text, which deflate cannot shrink: the server stores it in the zlib
+    // container instead of compressing (the client inflates both alike).
+    int sealLevel = PayloadCipher::STORE_LEVEL;
+    LoginThrottle::Policy throttle;
+    bool handleSignals = false; // SIGINT and SIGTERM stop the server
+};
+
+} // namespace qp::server

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <asio/any_io_executor.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace qp::server {
+
+class AccountStore;
+class CharacterStore;
+class ContentStore;
+class Database;
+class LoginThrottle;
+class PasswordHasher;
+class SessionRegistry;
+
+// What request handlers work with. Everything here is used on the server's one thread
+// (`executor`), except the hasher's pool, which hands its results back there.
+struct ServerContext {
+    Database& db;
+    AccountStore& accounts;
+    CharacterStore& characters;
+    SessionRegistry& sessions;
+    ContentStore& content;
+    PasswordHasher& hasher;
+    LoginThrottle& throttle;
+    asio::any_io_executor executor;
+    // Unix seconds; tests may turn it.
+    std::function<int64_t()> wallClock;
+};
+
+} // namespace qp::server

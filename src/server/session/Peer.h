@@ -1,0 +1,36 @@
+#pragma once
+
+#include "text/ByteSet.h"
+
+#include <chrono>
+#include <memory>
+
+namespace qp::server {
+
+struct Session;
+
+// One connected client as the request handlers see it: somewhere to send messages, whether it
+// is still connected, when it was last heard from, and the session it speaks for.
+class Peer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~Peer() = default;
+
+    // Queues one message (class, code, data) for the client; nothing happens once it is closed.
+    virtual void send(ByteView cls, ByteView code, ByteView data) = 0;
+    virtual bool isOpen() const = 0;
+    virtual Clock::time_point lastHeard() const = 0;
+
+    // Requests being worked on (a reply still to come); a stopping server waits for them.
+    virtual void beginRequest() = 0;
+    virtual void endRequest() = 0;
+
+    const std::shared_ptr<Session>& session() const { return m_session; }
+    void setSession(std::shared_ptr<Session> session) { m_session = std::move(session); }
+
+private:
+    std::shared_ptr<Session> m_session;
+};
+
+} // namespace qp::server

@@ -1,0 +1,75 @@
+#include "server/store/AccountStore.h"
+
+#include "server/store/Database.h"
+
+#include <sqlite3.h>
+
+namespace qp::server {
+
+AccountStore::AccountStore(Database& db)
+    : m_db(db), m_findByName(db.prepare("SELECT id, name, email, password_hash, banned FROM accounts WHERE name = ?1")),
+      m_nameTaken(db.prepare("SELECT 1 FROM accounts WHERE name = ?1")),
+      m_emailTaken(db.prepare("SELECT 1 FROM accounts WHERE email = ?1")),
+      m_insert(db.prepare("INSERT INTO accounts (name, email, password_hash, created_at) VALUES (?1, ?2, ?3, ?4)")),
+      m_setBanned(db.prepare("UPDATE accounts SET banned = ?2 WHERE name = ?1")) {}
+
+std::optional<Account> AccountStore::findByName(ByteView name) {
+    m_findByName.reset().bindBlob(1, name);
+    if (m_findByName.step() != Statement::Step::Row) {
+        return std::nullopt;
+    }
+    Account account;
+    account.id = m_findByName.int64(0);
+    account.name = m_findByName.bytes(1);
+    account.email = m_findByName.bytes(2);
+    account.passwordHash = m_findByName.bytes(3);
+    account.banned = m_findByName.int64(4) != 0;
+    m_findByName.reset();
+    return account;
+}
+
+bool AccountStore::nameTaken(ByteView name) {
+    m_nameTaken.reset().bindBlob(1, name);
+    const bool taken = m_nameTaken.step() == Statement::Step::Row;
+    m_nameTaken.reset();
+    return taken;
+}
+
+bool AccountStore::emailTaken(ByteView email) {
+    m_emailTaken.reset().bindBlob(1, email);
+    const bool taken = m_emailTaken.step() == Statement::Step::Row;
+    m_emailTaken.reset();
+    return taken;
+}
+
+AccountStore::Created AccountStore::create(ByteView name, ByteView email, const std::string& passwordHash,
+                                           int64_t now, int64_t& id) {
+    Database::Transaction tx(m_db);
+    if (!tx.active()) {
+        return Created::Failed;
+    }
+    // Checked again inside the transaction: another registration may have won meanwhile.
+    if (nameTaken(name)) {
+        return Created::NameTaken;
+    }
+    if (emailTaken(email)) {
+        return Created::EmailTaken;
+    }
+    m_insert.reset().bindBlob(1, name).bindBlob(2, email).bindText(3, passwordHash).bind(4, now);
+    const bool inserted = m_insert.run();
+    m_insert.reset();
+    if (!inserted) {
+        return Created::Failed;
+    }
+    id = sqlite3_last_insert_rowid(m_db.handle());
+    return tx.commit() ? Created::Ok : Created::Failed;
+}
+
+bool AccountStore::setBanned(ByteView name, bool banned) {
+    m_setBanned.reset().bindBlob(1, name).bind(2, banned ? 1 : 0);
+    const bool ok = m_setBanned.run() && sqlite3_changes(m_db.handle()) > 0;
+    m_setBanned.reset();
+    return ok;
+}
+
+} // namespace qp::server

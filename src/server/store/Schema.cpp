@@ -1,0 +1,73 @@
+#include "server/store/Schema.h"
+
+#include "server/store/Database.h"
+
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <string>
+
+namespace qp::server::schema {
+namespace {
+
+// Texts from the wire (names, e-mail addresses, announcement) are kept as their GBK bytes.
+constexpr std::array MIGRATIONS = {
+    // 1: accounts, sessions, operator settings, characters.
+    R"sql(
+CREATE TABLE accounts (
+    id            INTEGER PRIMARY KEY,
+    name          BLOB NOT NULL UNIQUE,
+    email         BLOB NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL,
+    banned        INTEGER NOT NULL DEFAULT 0,
+    created_at    INTEGER NOT NULL
+);
+CREATE TABLE sessions (
+    id            INTEGER PRIMARY KEY,
+    ticket_hash   BLOB NOT NULL UNIQUE,
+    player_id     INTEGER REFERENCES accounts(id) ON DELETE SET NULL,
+    counter_floor INTEGER NOT NULL DEFAULT 0,
+    created_at    INTEGER NOT NULL,
+    last_seen     INTEGER NOT NULL
+);
+CREATE INDEX sessions_player ON sessions(player_id);
+CREATE TABLE settings (
+    key   TEXT PRIMARY KEY,
+    value BLOB NOT NULL
+);
+CREATE TABLE characters (
+    player_id  INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    name       BLOB NOT NULL,
+    created_at INTEGER NOT NULL
+);
+)sql",
+};
+
+} // namespace
+
+int latestVersion() { return static_cast<int>(MIGRATIONS.size()); }
+
+bool migrate(Database& db) {
+    const int current = db.schemaVersion();
+    if (current < 0) {
+        return false;
+    }
+    if (current > latestVersion()) {
+        spdlog::error("database: schema version {} is newer than this server ({})", current, latestVersion());
+        return false;
+    }
+    for (int version = current; version < latestVersion(); ++version) {
+        Database::Transaction tx(db);
+        if (!tx.active() || !db.execute(MIGRATIONS[static_cast<std::size_t>(version)])) {
+            return false;
+        }
+        const std::string bump = "PRAGMA user_version = " + std::to_string(version + 1);
+        if (!db.execute(bump.c_str()) || !tx.commit()) {
+            return false;
+        }
+        spdlog::info("database: schema migrated to version {}", version + 1);
+    }
+    return true;
+}
+
+} // namespace qp::server::schema

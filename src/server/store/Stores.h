@@ -1,0 +1,32 @@
+#pragma once
+
+#include "server/store/AccountStore.h"
+#include "server/store/CharacterStore.h"
+#include "server/store/Database.h"
+#include "server/store/SessionStore.h"
+#include "server/store/SettingsStore.h"
+
+#include <memory>
+#include <string>
+
+namespace qp::server {
+
+// The database and its tables' statements, opened together (the statements go first).
+struct Stores {
+    std::unique_ptr<Database> db;
+    AccountStore accounts;
+    SessionStore sessions;
+    SettingsStore settings;
+    CharacterStore characters;
+
+    explicit Stores(std::unique_ptr<Database> database)
+        : db(std::move(database)), accounts(*db), sessions(*db), settings(*db), characters(*db) {}
+
+    // Opens DIR/world.db; empty pointer and `error` set on failure.
+    static std::unique_ptr<Stores> open(const std::string& directory, std::string& error) {
+        auto database = Database::open(directory, error);
+        return database ? std::make_unique<Stores>(std::move(database)) : nullptr;
+    }
+};
+
+} // namespace qp::server

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "bot/BotClient.h"
+#include "server/network/Server.h"
+#include "server/store/Stores.h"
+
+#include <memory>
+#include <string>
+
+namespace qp::test {
+
+// A real server on an ephemeral port over a temporary data directory, served on a background
+// thread; restart() starts a new server on the same directory.
+class TestServer {
+public:
+    explicit TestServer(server::ServerConfig config = {});
+    ~TestServer();
+
+    void restart();
+    void stop();
+    uint16_t port() const { return m_server ? m_server->port() : 0; }
+    const std::string& dataDirectory() const { return m_dir; }
+    server::Server& server() { return *m_server; }
+
+    // A bot connected to this server with an open session.
+    std::unique_ptr<bot::BotClient> connect();
+    // A bot that has registered and logged in `name` (password "secret", e-mail name@qp.test).
+    std::unique_ptr<bot::BotClient> loggedIn(const std::string& name);
+
+    // A second connection to the database, as the operator's admin commands use.
+    std::unique_ptr<server::Stores> operatorStores() const;
+
+private:
+    void start();
+
+    server::ServerConfig m_config;
+    std::string m_dir;
+    std::unique_ptr<server::Server> m_server;
+};
+
+} // namespace qp::test
