@@ -1,0 +1,133 @@
+#include "account/LoginForm.h"
+#include "account/NoticeForm.h"
+#include "account/RegisterForm.h"
+#include "app/ClientContext.h"
+#include "app/CommandTarget.h"
+#include "app/MainWindow.h"
+#include "server/network/Server.h"
+#include "ui/RecordingDialogs.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace qp;
+
+constexpr int WAIT_MS = 60000;
+
+// A new player's first minutes against the real server: the handshake, registration, login,
+// the announcement and "确定", up to the server's answer to request "04".
+class AccountJourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_serverData.isValid() && m_clientData.isValid());
+        server::ServerConfig config;
+        config.dataDirectory = m_serverData.path().toStdString();
+        config.host = "127.0.0.1";
+        config.port = 0;
+        m_server = std::make_unique<server::Server>(config);
+        std::string error;
+        ASSERT_TRUE(m_server->start(error)) << error;
+        m_server->runInBackground();
+
+        ui::Dialogs::install(&m_dialogs);
+        m_context.session.version = ByteSet(CLIENT_VERSION);
+        m_context.session.paths.dataDirectory = m_clientData.path();
+        m_context.session.server.port = m_server->port();
+    }
+
+    void TearDown() override {
+        m_context.shutdown();
+        ui::Dialogs::install(nullptr);
+        if (m_server) {
+            m_server->stop();
+            m_server->wait();
+        }
+    }
+
+    template <typename Window> Window* waitForWindow(const QString& name) {
+        if (!QTest::qWaitFor([&] { return m_context.windows.isOpen(name); }, WAIT_MS)) {
+            return nullptr;
+        }
+        return qobject_cast<Window*>(m_context.windows.window(name));
+    }
+    bool waitUntilClosed(const QString& name) {
+        return QTest::qWaitFor([&] { return !m_context.windows.isOpen(name); }, WAIT_MS);
+    }
+    static void type(QWidget* form, const char* edit, const QString& text) {
+        form->findChild<QLineEdit*>(QString::fromLatin1(edit))->setText(text);
+    }
+    static void press(QWidget* form, const char* button) {
+        form->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    }
+
+    QTemporaryDir m_serverData;
+    QTemporaryDir m_clientData;
+    std::unique_ptr<server::Server> m_server;
+    ui::RecordingDialogs m_dialogs;
+    ClientContext m_context;
+};
+
+TEST_F(AccountJourneyTest, RegisterLogInReadTheAnnouncementAndEnter) {
+    MainWindow window(m_context);
+    window.show();
+
+    // The handshake ends in the login window: this client is the server's current version.
+    auto* login = waitForWindow<LoginForm>(LoginForm::NAME);
+    ASSERT_NE(login, nullptr) << "no login window; dialogs shown: " << m_dialogs.entries().size();
+    press(login, "registerButton");
+
+    auto* registration = waitForWindow<RegisterForm>(RegisterForm::NAME);
+    ASSERT_NE(registration, nullptr);
+    type(registration, "accountEdit", QStringLiteral("qingyun_zi"));
+    type(registration, "passwordEdit", QStringLiteral("月下独酌"));
+    type(registration, "confirmationEdit", QStringLiteral("月下独酌"));
+    type(registration, "emailEdit", QStringLiteral("qingyun@example.com"));
+    press(registration, "registerButton");
+    ASSERT_TRUE(waitUntilClosed(RegisterForm::NAME));
+    ASSERT_EQ(m_dialogs.entries().size(), 1);
+    EXPECT_EQ(m_dialogs.entries()[0].title, QStringLiteral("成功！"));
+
+    login = waitForWindow<LoginForm>(LoginForm::NAME);
+    ASSERT_NE(login, nullptr);
+    type(login, "accountEdit", QStringLiteral("qingyun_zi"));
+    type(login, "passwordEdit", QStringLiteral("月下独酌"));
+    press(login, "loginButton");
+
+    auto* notice = waitForWindow<NoticeForm>(NoticeForm::NAME);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(waitUntilClosed(LoginForm::NAME));
+    EXPECT_TRUE(m_context.session.loggedIn);
+    EXPECT_FALSE(m_context.session.sessionTokenText().empty());
+    auto* text = notice->findChild<QTextEdit*>(QStringLiteral("noticeText"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !text->toPlainText().isEmpty(); }, WAIT_MS));
+
+    // "确定": the keep-alive starts and request "04" goes out; a new account has no character
+    // yet, so the server's answer closes the announcement on the way to character creation.
+    press(notice, "okButton");
+    EXPECT_TRUE(window.findChild<QTimer*>(QStringLiteral("keepAliveTimer"))->isActive());
+    EXPECT_TRUE(waitUntilClosed(NoticeForm::NAME));
+    EXPECT_EQ(m_dialogs.entries().size(), 1) << "a refusal was shown";
+}
+
+TEST_F(AccountJourneyTest, AWrongPasswordIsRefusedAndTheFormStays) {
+    MainWindow window(m_context);
+    auto* login = waitForWindow<LoginForm>(LoginForm::NAME);
+    ASSERT_NE(login, nullptr);
+    type(login, "accountEdit", QStringLiteral("nobody_here"));
+    type(login, "passwordEdit", QStringLiteral("pw"));
+    press(login, "loginButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialogs.entries().isEmpty(); }, WAIT_MS));
+    EXPECT_EQ(m_dialogs.entries()[0].text, QStringLiteral("帐号不存在！"));
+    EXPECT_TRUE(m_context.windows.isOpen(LoginForm::NAME));
+    EXPECT_FALSE(m_context.session.loggedIn);
+}
+
+} // namespace
