@@ -3,6 +3,7 @@
 #include "ui/MessageDialog.h"
 #include "ui/PromptWindow.h"
 #include "ui/QtDialogs.h"
+#include "ui/UiThread.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -96,6 +97,27 @@ TEST(QtDialogs, MessageBoxFromAWorkerThreadIsShownOnTheUiThread) {
     EXPECT_TRUE(onUiThread);
     EXPECT_EQ(shown.title, QStringLiteral("警告："));
     EXPECT_EQ(shown.parent, nullptr);
+}
+
+TEST(QtDialogs, AWorkerGoesThroughTheInstalledHandOffAndAClosedOneReleasesIt) {
+    // At shutdown the client's hand-off refuses work: a worker asking for a dialog then must
+    // not wait for a user-interface thread that no longer serves it.
+    std::atomic<int> handOffs{0};
+    qp::ui::setUiHandOff([&](std::function<void()>) {
+        ++handOffs;
+        return false;
+    });
+    ModalWatcher watcher(
+        [](QWidget* modal) { ADD_FAILURE() << "a dialog opened: " << modal->windowTitle().toStdString(); });
+    std::thread worker([] {
+        qp::ui::QtDialogs dialogs;
+        dialogs.messageBox(nullptr, QStringLiteral("x"), QString(), Icon::Warning);
+        EXPECT_FALSE(dialogs.question(nullptr, QStringLiteral("y"), QString()));
+        dialogs.prompt(QStringLiteral("z"));
+    });
+    worker.join(); // returns without the user-interface thread doing anything
+    qp::ui::setUiHandOff(nullptr);
+    EXPECT_EQ(handOffs.load(), 3);
 }
 
 TEST(MessageDialog, PromptsFromAWorkerOpenOneAfterTheOtherCentredOverTheMainWindow) {
