@@ -6,6 +6,7 @@
 #include "ui/UiThread.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
@@ -107,15 +108,20 @@ TEST(QtDialogs, AWorkerGoesThroughTheInstalledHandOffAndAClosedOneReleasesIt) {
         ++handOffs;
         return false;
     });
-    ModalWatcher watcher(
-        [](QWidget* modal) { ADD_FAILURE() << "a dialog opened: " << modal->windowTitle().toStdString(); });
-    std::thread worker([] {
+    ModalWatcher watcher([](QWidget* modal) {
+        ADD_FAILURE() << "a dialog opened: " << modal->windowTitle().toStdString();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
         qp::ui::QtDialogs dialogs;
         dialogs.messageBox(nullptr, QStringLiteral("x"), QString(), Icon::Warning);
         EXPECT_FALSE(dialogs.question(nullptr, QStringLiteral("y"), QString()));
         dialogs.prompt(QStringLiteral("z"));
+        done = true;
     });
-    worker.join(); // returns without the user-interface thread doing anything
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000));
+    worker.join();
     qp::ui::setUiHandOff(nullptr);
     EXPECT_EQ(handOffs.load(), 3);
 }
