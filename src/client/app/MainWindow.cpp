@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <algorithm>
+
 #include "account/LoginForm.h"
 #include "account/NoticeForm.h"
 #include "account/RegisterForm.h"
@@ -88,6 +90,10 @@ void MainWindow::restorePlacement() {
         move(placement.rect.topLeft());
         setWindowState(WindowPlacement::windowStates(placement.state));
     } else {
+        // The size the window returns to when it is restored from maximised, and the size it
+        // keeps where nothing maximises it (a screen without a window manager).
+        const QSize screen = screenSize();
+        resize(std::min(1280, screen.width()), std::min(720, screen.height()));
         setWindowState(Qt::WindowMaximized);
         WindowPlacement::markFirstStart(config);
     }
