@@ -22,13 +22,7 @@ bool closedByServer(qp::bot::BotClient& bot) {
 }
 
 ByteSet frameHeader(uint32_t total, uint32_t index, uint32_t piece) {
-    ByteSet h = "EMSG0011";
-    for (uint32_t v : {total, index, piece}) {
-        for (int b = 0; b < 4; ++b) {
-            h.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
-        }
-    }
-    return h;
+    return qp::framing::frameHeader("0011", total, index, piece);
 }
 
 TEST(BadInput, ConnectionIsDroppedAndOthersCarryOn) {

@@ -1,21 +1,11 @@
 #include "net/FrameAssembler.h"
 
 #include "net/Framing.h"
+#include "net/LittleEndian.h"
 
 #include <cstring>
 
 namespace qp::framing {
-namespace {
-
-uint32_t getU32(const char* p) {
-    uint32_t v = 0;
-    for (int b = 3; b >= 0; --b) {
-        v = (v << 8) | static_cast<unsigned char>(p[b]);
-    }
-    return v;
-}
-
-} // namespace
 
 void FrameAssembler::dropPartial() {
     m_buffer.clear();
@@ -50,9 +40,9 @@ std::vector<AssemblerEvent> FrameAssembler::feed(ByteView bytes) {
             }
             return out;
         }
-        const uint32_t total = getU32(header + 8);
-        const uint32_t index = getU32(header + 12);
-        const uint32_t pieceLength = getU32(header + 16);
+        const uint32_t total = le::getU32(header + 8);
+        const uint32_t index = le::getU32(header + 12);
+        const uint32_t pieceLength = le::getU32(header + 16);
         if (pieceLength > MAX_PIECE_BYTES || total > MAX_MESSAGE_BYTES) {
             dropPartial();
             out.push_back({AssemblerEvent::Type::Dropped, {}, {}});

@@ -1,19 +1,11 @@
 #include "net/Framing.h"
 
+#include "net/LittleEndian.h"
 #include "text/Number.h"
 
 #include <algorithm>
 
 namespace qp::framing {
-namespace {
-
-void putU32(ByteSet& out, uint32_t v) {
-    for (int b = 0; b < 4; ++b) {
-        out.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
-    }
-}
-
-} // namespace
 
 ByteSet MessageNumbers::next() {
     ++m_counter;
@@ -34,18 +26,23 @@ ByteSet buildMessage(ByteView number, ByteView body) {
     return message;
 }
 
+ByteSet frameHeader(ByteView number, uint32_t total, uint32_t index, uint32_t pieceLength) {
+    ByteSet header;
+    header.reserve(FRAME_HEADER_BYTES);
+    header.append(FRAME_MAGIC).append(number.substr(0, 4));
+    le::putU32(header, total);
+    le::putU32(header, index);
+    le::putU32(header, pieceLength);
+    return header;
+}
+
 std::vector<ByteSet> buildFrames(ByteView number, ByteView message) {
     std::vector<ByteSet> frames;
     const auto total = static_cast<uint32_t>(message.size());
     uint32_t index = 0;
     for (std::size_t offset = 0; offset < message.size(); offset += MAX_PIECE_BYTES, ++index) {
         const ByteView piece = message.substr(offset, MAX_PIECE_BYTES);
-        ByteSet frame;
-        frame.reserve(FRAME_HEADER_BYTES + piece.size());
-        frame.append(FRAME_MAGIC).append(number.substr(0, 4));
-        putU32(frame, total);
-        putU32(frame, index);
-        putU32(frame, static_cast<uint32_t>(piece.size()));
+        ByteSet frame = frameHeader(number, total, index, static_cast<uint32_t>(piece.size()));
         frame.append(piece);
         frames.push_back(std::move(frame));
     }

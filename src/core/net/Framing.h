@@ -32,6 +32,10 @@ private:
 // The message "<Msg" + number + ">" + length + "</Msg" + number + ">" + body.
 ByteSet buildMessage(ByteView number, ByteView body);
 
+// The 20-byte header of one frame: "EMSG", the message number, the message's total length, the
+// frame's index and its piece length (little-endian).
+ByteSet frameHeader(ByteView number, uint32_t total, uint32_t index, uint32_t pieceLength);
+
 // The message cut into frames, all built before anything is written.
 std::vector<ByteSet> buildFrames(ByteView number, ByteView message);
 

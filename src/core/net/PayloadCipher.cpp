@@ -1,5 +1,7 @@
 #include "net/PayloadCipher.h"
 
+#include "net/LittleEndian.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -68,19 +70,7 @@ ByteSet rc4(ByteView data, ByteView password, int algorithm) {
     return out;
 }
 
-void putU32(ByteSet& out, uint32_t v) {
-    for (int b = 0; b < 4; ++b) {
-        out.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
-    }
-}
 
-uint32_t getU32(const char* p) {
-    uint32_t v = 0;
-    for (int b = 3; b >= 0; --b) {
-        v = (v << 8) | static_cast<unsigned char>(p[b]);
-    }
-    return v;
-}
 
 // One deflate and one inflate state per thread, reset between calls: a fresh deflate state
 // costs far more than compressing a small packet. Output is byte-identical to compress().
@@ -110,8 +100,8 @@ ByteSet compress(ByteView data, int level) {
         return {};
     }
     ByteSet out;
-    putU32(out, CONTAINER_MAGIC);
-    putU32(out, static_cast<uint32_t>(data.size()));
+    le::putU32(out, CONTAINER_MAGIC);
+    le::putU32(out, static_cast<uint32_t>(data.size()));
     if (data.empty()) {
         return out;
     }
@@ -139,10 +129,10 @@ ByteSet compress(ByteView data, int level) {
 }
 
 ByteSet decompress(ByteView container) {
-    if (container.size() <= 7 || getU32(container.data()) != CONTAINER_MAGIC) {
+    if (container.size() <= 7 || le::getU32(container.data()) != CONTAINER_MAGIC) {
         return {};
     }
-    const auto stored = static_cast<int32_t>(getU32(container.data() + 4));
+    const auto stored = static_cast<int32_t>(le::getU32(container.data() + 4));
     if (stored <= 0) {
         return {};
     }

@@ -10,14 +10,7 @@ using Type = fr::AssemblerEvent::Type;
 
 namespace {
 
-ByteSet frameHeader(qp::ByteView number, uint32_t total, uint32_t index, uint32_t piece) {
-    ByteSet h("EMSG");
-    h.append(number);
-    for (uint32_t v : {total, index, piece}) {
-        for (int b = 0; b < 4; ++b) h.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
-    }
-    return h;
-}
+using fr::frameHeader;
 
 std::vector<Type> types(const std::vector<fr::AssemblerEvent>& events) {
     std::vector<Type> out;

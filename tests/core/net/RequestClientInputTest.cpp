@@ -22,14 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-ByteSet header(uint32_t total, uint32_t index, uint32_t piece) {
-    ByteSet h("EMSG0011");
-    for (uint32_t v : {total, index, piece}) {
-        for (int b = 0; b < 4; ++b)
-            h.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
-    }
-    return h;
-}
+ByteSet header(uint32_t total, uint32_t index, uint32_t piece) { return fr::frameHeader("0011", total, index, piece); }
 
 bool anyDataEquals(const EventLog& log, const ByteSet& data) {
     for (const auto& seen : log.seen()) {
