@@ -2,6 +2,7 @@
 
 #include "net/FrameAssembler.h"
 #include "net/Framing.h"
+#include "net/Socket.h"
 #include "protocol/Envelope.h"
 #include "text/ByteSet.h"
 
@@ -25,7 +26,7 @@ public:
     // Connects to host:port (an IP address or a name); false and `error` set on failure.
     bool connect(const std::string& host, uint16_t port, std::string& error);
     void close();
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_socket.isOpen(); }
 
     // Frames and writes a sealed packet (the message body). False when the write fails.
     bool sendBody(ByteView body);
@@ -37,7 +38,7 @@ public:
     std::optional<envelope::Message> receive(std::chrono::milliseconds limit);
 
 private:
-    int m_fd = -1;
+    Socket m_socket;
     framing::MessageNumbers m_numbers;
     framing::FrameAssembler m_assembler;
     std::deque<envelope::Message> m_ready;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,6 +88,9 @@ bool Socket::connectTo(uint32_t ipv4, uint16_t port) {
         ::close(fd);
         return false;
     }
+    // Requests and replies are small and interactive: never hold a frame back to coalesce it.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     adopt(fd);
     return true;
 }

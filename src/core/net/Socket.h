@@ -39,8 +39,8 @@ public:
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    // Creates a TCP socket and connects it, blocking (the system's own time-out). On failure
-    // the socket is closed again and false returned.
+    // Creates a TCP socket (no Nagle delay) and connects it, blocking (the system's own
+    // time-out). On failure the socket is closed again and false returned.
     bool connectTo(uint32_t ipv4, uint16_t port);
     // Adopts an already connected descriptor (tests, servers).
     void adopt(int fd);
