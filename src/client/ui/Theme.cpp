@@ -121,6 +121,9 @@ void applyTheme(QApplication& application) {
     }
     font.setHintingPreference(QFont::PreferNoHinting);
     QApplication::setFont(font);
+    // Without this a style sheet pins every widget's palette when it is first shown, so that a
+    // palette set later (the announcement's colours) no longer reaches the text view's viewport.
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
     application.setStyleSheet(styleSheet(firstInstalled(TITLE_FAMILIES)));
 }
 
