@@ -99,7 +99,6 @@ QLineEdit {
 QLineEdit:focus { border-color: #5b8a74; }
 QLineEdit:read-only { background-color: #f3eee2; }
 QLineEdit:disabled { color: #9a9484; background-color: #eee8da; }
-QCheckBox::indicator:focus { border: 1px solid #5b8a74; }
 QLabel#titleLabel { color: #1c1a17; }
 QLabel#statusLabel, QLabel#versionCaptionLabel, QLabel#versionLabel { color: #5a5447; }
 )");
