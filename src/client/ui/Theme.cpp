@@ -20,7 +20,7 @@ const QColor JADE(0x5b, 0x8a, 0x74);
 // Body text: a CJK sans face; the first one installed wins.
 const QStringList BODY_FAMILIES = {
     QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-    QStringLiteral("Microsoft YaHei"),     QStringLiteral("PingFang SC"),     QStringLiteral("Droid Sans Fallback"),
+    QStringLiteral("Microsoft YaHei"),     QStringLiteral("PingFang SC"),      QStringLiteral("Droid Sans Fallback"),
 };
 
 // The big title: a brush (kai) face where one is installed, else the body face in bold.
