@@ -3,6 +3,7 @@
 //   qingping-scenes --grab-screen FILE the whole screen (e.g. the real client under Xvfb)
 #include "app/ClientContext.h"
 #include "scenes/SceneBook.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,6 +91,7 @@ int grabScreen(const QString& file) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    qp::ui::applyTheme(app);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QStringLiteral("--out")) {
         return writeScenes(args[2]);
