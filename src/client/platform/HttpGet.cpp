@@ -15,6 +15,9 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* bo
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -27,6 +30,11 @@ ByteSet HttpGet::fetch(ByteView url) {
 
     const std::string link(url);
     if (link.empty() || link.find('\0') != std::string::npos) {
+        return {};
+    }
+    // A link without its scheme cannot be parsed; it is never guessed to be http.
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, link.c_str(), 0) != CURLUE_OK) {
         return {};
     }
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -44,7 +52,7 @@ ByteSet HttpGet::fetch(ByteView url) {
 
     ByteSet body;
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, link.c_str());
+    curl_easy_setopt(c, CURLOPT_CURLU, parsed.get());
     // Links come from other players and the server: only web addresses, never local files.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

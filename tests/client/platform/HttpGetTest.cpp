@@ -56,12 +56,13 @@ TEST_F(HttpGetTest, ErrorPagesAndRedirectsGiveTheirBodies) {
 TEST_F(HttpGetTest, FailuresGiveNothing) {
     const std::string refusing = "http://127.0.0.1:" + std::to_string(qp::test::closedPort());
     const std::string failing[] = {
-        refusing + "/picture.png", // nobody listens
-        "",                        // no link
-        "http://",                 // cannot be parsed
-        "not a link at all",       // no scheme
-        "file:///etc/hostname",    // not a web address
-        m_server.url("/to-file"),  // redirected to a local file
+        refusing + "/picture.png",              // nobody listens
+        "",                                     // no link
+        "http://",                              // cannot be parsed
+        "not a link at all",                    // no scheme
+        m_server.url("/picture.png").substr(7), // a reachable address, but without its scheme
+        "file:///etc/hostname",                 // not a web address
+        m_server.url("/to-file"),               // redirected to a local file
         std::string("http://127.0.0.1\0/x", 19),
     };
     for (const std::string& link : failing) {
