@@ -47,7 +47,10 @@ TEST_F(UpdateFormTest, InformationWithoutFourPiecesEndsTheProgram) {
 }
 
 TEST_F(UpdateFormTest, CopyPutsTheLinkOnTheClipboard) {
-    UpdateForm* form = open("V2.0|http://site|http://download|");
+    // The notes link is empty: the clipboard takes an empty text too.
+    UpdateForm* form = open("V2.0|http://site|http://download||");
+    ASSERT_EQ(m_endings, 0);
+    ASSERT_EQ(edit(form, "downloadEdit")->text(), QStringLiteral("http://download"));
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         m_dialogs.clear();
