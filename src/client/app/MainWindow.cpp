@@ -273,6 +273,15 @@ void MainWindow::moveEvent(QMoveEvent* event) {
     savePlacement(true);
 }
 
+// Minimising and restoring change no size here, unlike a resize; the state is saved all the same,
+// so that weizhi follows the window into and out of the minimised state.
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible()) {
+        savePlacement(false);
+    }
+}
+
 void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (!m_background.isNull()) {

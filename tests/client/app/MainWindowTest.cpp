@@ -101,6 +101,16 @@ TEST_F(MainWindowTest, ResizeTilesThePanelsRecentresFormsAndSavesThePlacement) {
         QStringLiteral("kuandu=%1\r\ngaodu=%2\r\n").arg(window.width()).arg(window.height()).toLatin1()));
 }
 
+TEST_F(MainWindowTest, MinimisingAndRestoringSaveTheState) {
+    m_context.session.hasRunBefore = true;
+    MainWindow window(m_context);
+    window.show();
+    window.showMinimized();
+    EXPECT_TRUE(configBytes().contains("[chuangkou]\r\nweizhi=2\r\n"));
+    window.showNormal();
+    EXPECT_TRUE(configBytes().contains("[chuangkou]\r\nweizhi=0\r\n"));
+}
+
 TEST_F(MainWindowTest, CommandsRunOnTheUserInterfaceThread) {
     MainWindow window(m_context);
     // From another thread, post returns once the command has run on the user-interface thread.
