@@ -1,5 +1,7 @@
 #include "FakePeer.h"
 
+#include "LoopbackListener.h"
+
 #include "net/FrameAssembler.h"
 
 #include <arpa/inet.h>
@@ -17,16 +19,9 @@ struct FakePeer::Connection {
 };
 
 FakePeer::FakePeer() {
-    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(m_listen, 16);
-    socklen_t length = sizeof address;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    uint16_t port = 0;
+    m_listen = listenOnLoopback(16, port);
+    m_port = port;
     if (::pipe(m_wake) != 0) {
         m_wake[0] = m_wake[1] = -1;
     }

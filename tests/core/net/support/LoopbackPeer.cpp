@@ -1,5 +1,7 @@
 #include "LoopbackPeer.h"
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -32,19 +34,9 @@ bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
 } // namespace
 
 LoopbackPeer::LoopbackPeer(int receiveBuffer) : m_receiveBuffer(receiveBuffer) {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_receiveBuffer > 0) {
-        ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &m_receiveBuffer, sizeof m_receiveBuffer);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(m_listener, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    uint16_t port = 0;
+    m_listener = listenOnLoopback(4, port, m_receiveBuffer);
+    m_port = port;
 }
 
 LoopbackPeer::~LoopbackPeer() {
