@@ -1,6 +1,7 @@
 #include "account/LoginForm.h"
 
 #include "account/AccountNameValidator.h"
+#include "account/AccountWindow.h"
 #include "account/RegisterForm.h"
 #include "account/RememberedAccount.h"
 #include "app/ClientContext.h"
@@ -27,11 +28,7 @@ LoginForm::LoginForm(ClientContext& context, QWidget* mainWindow)
       m_remember(new QCheckBox(QStringLiteral("记住密码"), this)),
       m_login(new QPushButton(QStringLiteral("登录"), this)),
       m_register(new QPushButton(QStringLiteral("注册"), this)) {
-    setObjectName(NAME);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setFixedSize(340, 180);
+    prepareAccountWindow(*this, NAME, QFrame::StyledPanel, QSize(340, 180));
 
     m_account->setObjectName(QStringLiteral("accountEdit"));
     m_password->setObjectName(QStringLiteral("passwordEdit"));

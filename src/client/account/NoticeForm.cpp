@@ -1,5 +1,6 @@
 #include "account/NoticeForm.h"
 
+#include "account/AccountWindow.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "app/MainWindow.h"
@@ -27,9 +28,7 @@ int cut(double value) {
 NoticeForm::NoticeForm(ClientContext& context, QWidget* mainWindow)
     : QFrame(mainWindow), m_context(context), m_frame(new QFrame(this)), m_text(new QTextEdit(m_frame)),
       m_buttonFrame(new QFrame(m_frame)), m_ok(new QPushButton(QStringLiteral("确定"), m_buttonFrame)) {
-    setObjectName(NAME);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAutoFillBackground(true);
+    prepareAccountWindow(*this, NAME, QFrame::NoFrame);
     m_frame->setFrameShape(QFrame::StyledPanel);
     m_text->setObjectName(QStringLiteral("noticeText"));
     m_text->setReadOnly(true);

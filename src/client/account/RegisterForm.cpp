@@ -1,6 +1,7 @@
 #include "account/RegisterForm.h"
 
 #include "account/AccountNameValidator.h"
+#include "account/AccountWindow.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "platform/Gbk.h"
@@ -27,11 +28,7 @@ RegisterForm::RegisterForm(ClientContext& context, QWidget* mainWindow)
     : QFrame(mainWindow), m_context(context), m_account(new QLineEdit(this)), m_password(new QLineEdit(this)),
       m_confirmation(new QLineEdit(this)), m_email(new QLineEdit(this)),
       m_register(new QPushButton(QStringLiteral("注册"), this)), m_back(new QPushButton(QStringLiteral("返回"), this)) {
-    setObjectName(NAME);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setFixedSize(380, 250);
+    prepareAccountWindow(*this, NAME, QFrame::StyledPanel, QSize(380, 250));
 
     m_account->setObjectName(QStringLiteral("accountEdit"));
     m_password->setObjectName(QStringLiteral("passwordEdit"));

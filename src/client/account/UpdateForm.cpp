@@ -1,5 +1,6 @@
 #include "account/UpdateForm.h"
 
+#include "account/AccountWindow.h"
 #include "app/ClientContext.h"
 #include "platform/Gbk.h"
 #include "platform/WebLink.h"
@@ -22,11 +23,7 @@ namespace qp {
 UpdateForm::UpdateForm(ClientContext& context, QWidget* mainWindow)
     : QFrame(mainWindow), m_context(context), m_current(new QLabel(QStringLiteral("V0.1"), this)),
       m_latest(new QLabel(QStringLiteral("V0.2"), this)) {
-    setObjectName(NAME);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setFixedSize(560, 260);
+    prepareAccountWindow(*this, NAME, QFrame::StyledPanel, QSize(560, 260));
     m_current->setObjectName(QStringLiteral("currentVersionLabel"));
     m_latest->setObjectName(QStringLiteral("latestVersionLabel"));
 
