@@ -1,6 +1,7 @@
 #include "account/NoticeForm.h"
 
 #include "account/AccountWindow.h"
+#include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "app/MainWindow.h"
@@ -47,17 +48,9 @@ NoticeForm::NoticeForm(ClientContext& context, QWidget* mainWindow)
     m_context.windows.add(NAME, this);
 
     QPointer<NoticeForm> self(this);
-    ClientContext& shared = m_context;
-    m_context.protocol.startWorker([self, &shared] {
-        if (shared.protocol.request("03", "1")) {
-            return;
-        }
-        shared.ui.run([self] {
-            if (self) {
-                ui::Dialogs::current().messageBox(self, QStringLiteral("网络繁忙！请求服务器失败！"),
-                                                  QStringLiteral("警告！"), ui::Icon::Warning);
-            }
-        });
+    requestInBackground(m_context, this, "03", "1", [self] {
+        ui::Dialogs::current().messageBox(self, QStringLiteral("网络繁忙！请求服务器失败！"), QStringLiteral("警告！"),
+                                          ui::Icon::Warning);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "server/security/LoginThrottle.h"
 #include "server/security/PasswordHasher.h"
 #include "server/session/SessionRegistry.h"
+#include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
 
 #include <asio/post.hpp>
@@ -23,11 +24,13 @@ namespace qp::server {
 struct Server::Services {
     PasswordHasher hasher;
     LoginThrottle throttle;
+    StoreQueue store;
     ServerContext context;
     RequestRouter router;
 
     Services(Server& server, unsigned threads)
         : hasher(server.m_io.get_executor(), threads), throttle(server.m_config.throttle),
+          store(*server.m_stores, server.m_io.get_executor()),
           context{*server.m_stores->db,
                   server.m_stores->accounts,
                   server.m_stores->characters,
@@ -35,6 +38,7 @@ struct Server::Services {
                   *server.m_content,
                   hasher,
                   throttle,
+                  store,
                   server.m_io.get_executor(),
                   [&server] { return server.wallClock(); }},
           router(context) {}

@@ -15,6 +15,7 @@ class Database;
 class LoginThrottle;
 class PasswordHasher;
 class SessionRegistry;
+class StoreQueue;
 
 // What request handlers work with. Everything here is used on the server's one thread
 // (`executor`), except the hasher's pool, which hands its results back there.
@@ -26,6 +27,8 @@ struct ServerContext {
     ContentStore& content;
     PasswordHasher& hasher;
     LoginThrottle& throttle;
+    // The database for new code: work on the store's thread, the reply after the commit.
+    StoreQueue& store;
     asio::any_io_executor executor;
     // Unix seconds; tests may turn it.
     std::function<int64_t()> wallClock;
