@@ -21,6 +21,35 @@ int main(int argc, char** argv) {
     app.add_option("--keepalive-ms", keepAliveMs, "the clients' keep-alive interval in milliseconds")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    auto& limits = config.limits;
+    long sessionDeadlineMs = static_cast<long>(limits.sessionDeadline.count());
+    long messageDeadlineMs = static_cast<long>(limits.messageDeadline.count());
+    app.add_option("--max-connections", limits.maxConnections, "open connections in total")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--max-connections-per-address", limits.maxConnectionsPerAddress,
+                   "open connections from one IP address")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--session-deadline-ms", sessionDeadlineMs,
+                   "close a connection that has no session after this many milliseconds")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--message-deadline-ms", messageDeadlineMs,
+                   "close a connection whose message stays unfinished this many milliseconds")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--max-input-bytes", limits.maxBufferedBytes, "unfinished input held for one connection")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--max-input-bytes-total", limits.maxBufferedBytesTotal,
+                   "unfinished input held for all connections together")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--max-output-bytes", limits.maxQueuedOutputBytes,
+                   "output queued for one connection before it is dropped as a reader that does not read")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
     qp::server::AdminCommand admin;
     CLI::App* adminApp = admin.attach(app);
@@ -35,6 +64,8 @@ int main(int argc, char** argv) {
     }
 
     config.keepAliveInterval = std::chrono::milliseconds(keepAliveMs);
+    limits.sessionDeadline = std::chrono::milliseconds(sessionDeadlineMs);
+    limits.messageDeadline = std::chrono::milliseconds(messageDeadlineMs);
     config.handleSignals = true;
     qp::server::Server server(config);
     std::string error;

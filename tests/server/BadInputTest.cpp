@@ -9,17 +9,10 @@
 #include <gtest/gtest.h>
 
 using qp::ByteSet;
+using qp::test::closedByServer;
 using qp::test::TestServer;
 
 namespace {
-
-// Waits until the server closes the bot's connection (reading whatever comes first).
-bool closedByServer(qp::bot::BotClient& bot) {
-    for (int i = 0; i < 300 && bot.connection().isOpen(); ++i) {
-        bot.connection().receive(std::chrono::milliseconds(100));
-    }
-    return !bot.connection().isOpen();
-}
 
 ByteSet frameHeader(uint32_t total, uint32_t index, uint32_t piece) {
     return qp::framing::frameHeader("0011", total, index, piece);
@@ -43,7 +36,7 @@ TEST(BadInput, ConnectionIsDroppedAndOthersCarryOn) {
 
 TEST(BadInput, UnfinishedFramesBeyondTheLimitCloseTheConnection) {
     qp::server::ServerConfig config;
-    config.maxBufferedBytes = 64 * 1024;
+    config.limits.maxBufferedBytes = 64 * 1024;
     TestServer server(config);
     auto bad = server.connect();
     // Many valid pieces of a message that never completes.

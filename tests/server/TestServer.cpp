@@ -71,4 +71,11 @@ std::unique_ptr<server::Stores> TestServer::operatorStores() const {
     return stores;
 }
 
+bool closedByServer(bot::BotClient& bot) {
+    for (int i = 0; i < 300 && bot.connection().isOpen(); ++i) {
+        bot.connection().receive(std::chrono::milliseconds(100));
+    }
+    return !bot.connection().isOpen();
+}
+
 } // namespace qp::test

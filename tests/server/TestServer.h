@@ -38,4 +38,7 @@ private:
     std::unique_ptr<server::Server> m_server;
 };
 
+// Waits (generously) until the server closes the bot's connection, reading whatever comes first.
+bool closedByServer(bot::BotClient& bot);
+
 } // namespace qp::test

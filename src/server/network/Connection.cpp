@@ -1,23 +1,29 @@
 #include "server/network/Connection.h"
 
 #include "protocol/Envelope.h"
+#include "server/network/ByteBudget.h"
 #include "server/requests/Request.h"
 #include "server/requests/RequestRouter.h"
 
 #include <asio/write.hpp>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 namespace qp::server {
 
-Connection::Connection(asio::ip::tcp::socket socket, RequestRouter& router, Limits limits,
-                       std::function<void(Connection*)> onClosed)
-    : m_socket(std::move(socket)), m_router(router), m_limits(limits),
-      m_onClosed(std::move(onClosed)) {
+Connection::Connection(asio::ip::tcp::socket socket, std::string address, RequestRouter& router, Limits limits,
+                       ByteBudget& inputBudget, std::function<void(Connection*)> onClosed)
+    : m_socket(std::move(socket)), m_address(std::move(address)), m_router(router), m_limits(limits),
+      m_inputBudget(inputBudget), m_onClosed(std::move(onClosed)), m_deadlineTimer(m_socket.get_executor()) {
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
 }
 
-void Connection::start() { readMore(); }
+void Connection::start() {
+    armDeadline();
+    readMore();
+}
 
 void Connection::readMore() {
     if (!m_open || m_stopping) {
@@ -50,12 +56,90 @@ void Connection::onRead(const std::error_code& error, std::size_t bytes) {
             return;
         }
     }
-    if (m_assembler.bufferedBytes() > m_limits.maxBufferedBytes) {
-        spdlog::warn("connection: more than {} bytes of unfinished frames, closed", m_limits.maxBufferedBytes);
+    if (!accountInput()) {
         close();
         return;
     }
+    // The message deadline runs from the first byte of the oldest message still unfinished.
+    if (m_assembler.bufferedBytes() == 0) {
+        m_unfinishedSince.reset();
+    } else if (!m_unfinishedSince || !events.empty()) {
+        m_unfinishedSince = Clock::now();
+        armDeadline();
+    }
     readMore();
+}
+
+bool Connection::accountInput() {
+    const std::size_t buffered = m_assembler.bufferedBytes();
+    if (buffered > m_limits.network.maxBufferedBytes) {
+        spdlog::warn("connection {}: more than {} bytes of unfinished frames, closed", m_address,
+                     m_limits.network.maxBufferedBytes);
+        return false;
+    }
+    if (buffered > m_inputTaken) {
+        if (!m_inputBudget.take(buffered - m_inputTaken)) {
+            spdlog::warn("connection {}: unfinished input of all connections is at its limit ({} bytes), closed",
+                         m_address, m_inputBudget.limit());
+            return false;
+        }
+    } else {
+        m_inputBudget.give(m_inputTaken - buffered);
+    }
+    m_inputTaken = buffered;
+    return true;
+}
+
+Peer::Clock::time_point Connection::deadline() const {
+    auto at = Clock::time_point::max();
+    if (!session()) {
+        at = m_openedAt + m_limits.network.sessionDeadline;
+    }
+    if (m_unfinishedSince) {
+        at = std::min(at, *m_unfinishedSince + m_limits.network.messageDeadline);
+    }
+    return at;
+}
+
+void Connection::armDeadline() {
+    const auto at = deadline();
+    // A timer that fires earlier looks again then; one that is pending fires in time.
+    if (!m_open || at == Clock::time_point::max() || (m_deadlineArmed && m_deadlineTimer.expiry() <= at)) {
+        return;
+    }
+    m_deadlineArmed = true;
+    m_deadlineTimer.expires_at(at);
+    m_deadlineTimer.async_wait([self = shared_from_this()](const std::error_code& error) {
+        if (!error) {
+            self->onDeadline();
+        }
+    });
+}
+
+void Connection::onDeadline() {
+    m_deadlineArmed = false;
+    if (!m_open || m_stopping) {
+        return;
+    }
+    const auto now = Clock::now();
+    if (m_unfinishedSince && now >= *m_unfinishedSince + m_limits.network.messageDeadline) {
+        spdlog::warn("connection {}: a message unfinished for {} ms, closed", m_address,
+                     m_limits.network.messageDeadline.count());
+        close();
+        return;
+    }
+    if (!session() && now >= m_openedAt + m_limits.network.sessionDeadline) {
+        if (m_inHand > 0) {
+            // The server still works on its request (a session may be on its way): not its fault.
+            m_openedAt = now;
+        } else {
+            spdlog::warn("connection {}: no session after {} ms, closed", m_address,
+                         m_limits.network.sessionDeadline.count());
+            close();
+            return;
+        }
+    }
+    armDeadline();
 }
 
 void Connection::handle(framing::AssemblerEvent& event) {
@@ -93,6 +177,12 @@ void Connection::send(ByteView cls, ByteView code, ByteView data) {
         return;
     }
     m_pending += framing::frameBody(m_numbers.next(), wire);
+    if (m_pending.size() + m_writing.size() > m_limits.network.maxQueuedOutputBytes) {
+        spdlog::warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
+                     m_address, m_limits.network.maxQueuedOutputBytes);
+        close();
+        return;
+    }
     flush();
 }
 
@@ -146,7 +236,11 @@ void Connection::close() {
     std::error_code ignored;
     m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     m_socket.close(ignored);
+    m_deadlineTimer.cancel();
     m_pending.clear();
+    m_inputBudget.give(m_inputTaken);
+    m_inputTaken = 0;
+    m_assembler.reset();
     if (m_onClosed) {
         auto onClosed = std::move(m_onClosed);
         onClosed(this);

@@ -14,6 +14,7 @@
 #include <asio/post.hpp>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <vector>
@@ -98,6 +99,17 @@ bool Server::start(std::string& error) {
         return false;
     }
     m_port = m_acceptor.local_endpoint().port();
+    // Descriptors kept for the database and its journal, the log, the signal and timer
+    // machinery and whatever else the process opens besides connections.
+    constexpr std::size_t DESCRIPTOR_RESERVE = 64;
+    const std::size_t room = ConnectionLimiter::descriptorRoom(DESCRIPTOR_RESERVE);
+    if (room < m_config.limits.maxConnections) {
+        spdlog::warn("the descriptor limit leaves room for {} connections, not {}", room,
+                     m_config.limits.maxConnections);
+    }
+    m_limiter = std::make_unique<ConnectionLimiter>(std::min(room, m_config.limits.maxConnections),
+                                                    m_config.limits.maxConnectionsPerAddress);
+    m_inputBudget = std::make_unique<ByteBudget>(m_config.limits.maxBufferedBytesTotal);
     if (m_config.handleSignals) {
         m_signals.add(SIGINT);
         m_signals.add(SIGTERM);
@@ -116,29 +128,64 @@ bool Server::start(std::string& error) {
 
 void Server::accept() {
     m_acceptor.async_accept([this](const std::error_code& error, asio::ip::tcp::socket socket) {
+        if (m_stopping || !m_acceptor.is_open() || error == asio::error::operation_aborted) {
+            return;
+        }
         if (error) {
-            if (!m_stopping && m_acceptor.is_open()) {
-                spdlog::warn("accept: {}", error.message());
-                accept();
-            }
+            acceptLater(error);
             return;
         }
-        if (m_stopping) {
-            return;
-        }
-        auto connection =
-            std::make_shared<Connection>(std::move(socket), m_services->router,
-                                         Connection::Limits{m_config.maxBufferedBytes, m_config.sealLevel},
-                                         [this](Connection* closed) {
-                                             m_connections.erase(closed);
-                                             if (m_stopping) {
-                                                 finishStopWhenIdle();
-                                             }
-                                         });
-        m_connections.emplace(connection.get(), connection);
-        connection->start();
+        m_acceptRetry = std::chrono::milliseconds(0);
+        admit(std::move(socket));
         accept();
     });
+}
+
+// Out of descriptors or memory the pending connection stays queued and the next accept fails
+// at once: wait, longer after each failure, instead of spinning.
+void Server::acceptLater(const std::error_code& error) {
+    ++m_acceptFailures;
+    const auto& limits = m_config.limits;
+    m_acceptRetry = m_acceptRetry.count() == 0 ? limits.acceptRetryFirst
+                                               : std::min(m_acceptRetry * 2, limits.acceptRetryLongest);
+    spdlog::warn("accept: {}; trying again in {} ms", error.message(), m_acceptRetry.count());
+    m_acceptTimer.expires_after(m_acceptRetry);
+    m_acceptTimer.async_wait([this](const std::error_code& e) {
+        if (!e && !m_stopping) {
+            accept();
+        }
+    });
+}
+
+void Server::admit(asio::ip::tcp::socket socket) {
+    std::error_code ec;
+    const auto remote = socket.remote_endpoint(ec);
+    if (ec) {
+        return; // the peer is gone already
+    }
+    std::string address = remote.address().to_string();
+    switch (m_limiter->admit(address)) {
+    case ConnectionLimiter::Verdict::Admitted:
+        break;
+    case ConnectionLimiter::Verdict::ServerFull:
+        spdlog::warn("connection from {} refused: {} connections are open", address, m_limiter->total());
+        return; // the socket closes here
+    case ConnectionLimiter::Verdict::AddressFull:
+        spdlog::warn("connection from {} refused: {} connections from that address are open", address,
+                     m_config.limits.maxConnectionsPerAddress);
+        return;
+    }
+    auto connection = std::make_shared<Connection>(
+        std::move(socket), std::move(address), m_services->router,
+        Connection::Limits{m_config.limits, m_config.sealLevel}, *m_inputBudget, [this](Connection* closed) {
+            m_limiter->release(closed->address());
+            m_connections.erase(closed);
+            if (m_stopping) {
+                finishStopWhenIdle();
+            }
+        });
+    m_connections.emplace(connection.get(), connection);
+    connection->start();
 }
 
 void Server::schedulePersist() {
@@ -186,6 +233,7 @@ void Server::beginStop() {
     m_acceptor.close(ignored);
     m_signals.cancel(ignored);
     m_persistTimer.cancel();
+    m_acceptTimer.cancel();
     m_stopTimer.expires_after(m_config.stopDeadline);
     m_stopTimer.async_wait([this](const std::error_code& error) {
         if (error) {

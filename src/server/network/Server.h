@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/network/ByteBudget.h"
+#include "server/network/ConnectionLimiter.h"
 #include "server/network/ServerConfig.h"
 #include "text/ByteSet.h"
 
@@ -8,6 +10,7 @@
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,8 +49,13 @@ public:
     // Sends a DF0002 message to every connection of the player (any thread).
     void push(int64_t playerId, ByteView code, ByteView data);
 
+    // Accepts that failed since the start (any thread).
+    uint64_t acceptFailures() const { return m_acceptFailures.load(); }
+
 private:
     void accept();
+    void acceptLater(const std::error_code& error);
+    void admit(asio::ip::tcp::socket socket);
     void schedulePersist();
     void beginStop();
     void finishStopWhenIdle();
@@ -59,6 +67,11 @@ private:
     asio::signal_set m_signals{m_io};
     asio::steady_timer m_persistTimer{m_io};
     asio::steady_timer m_stopTimer{m_io};
+    asio::steady_timer m_acceptTimer{m_io};
+    std::chrono::milliseconds m_acceptRetry{0}; // the wait after the last failed accept
+    std::atomic<uint64_t> m_acceptFailures{0};
+    std::unique_ptr<ConnectionLimiter> m_limiter;
+    std::unique_ptr<ByteBudget> m_inputBudget;
     std::unique_ptr<Stores> m_stores;
     std::unique_ptr<ContentStore> m_content;
     std::unique_ptr<SessionRegistry> m_sessions;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/PayloadCipher.h"
+#include "server/network/NetworkLimits.h"
 #include "server/security/LoginThrottle.h"
 
 #include <chrono>
@@ -22,7 +23,7 @@ struct ServerConfig {
     unsigned hashThreads = 0; // 0: one per core
     // How often the operator's settings are looked up again (admin commands apply after it).
     std::chrono::milliseconds settingsCheckInterval{100};
-    std::size_t maxBufferedBytes = 1u << 20;
+    NetworkLimits limits;
     // Packets are cipher text, which deflate cannot shrink: the server stores it in the zlib
     // container instead of compressing (the client inflates both alike).
     int sealLevel = PayloadCipher::STORE_LEVEL;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+namespace qp::server {
+
+// Counts open connections in total and per IP address and decides whether one more may open.
+// Every admitted connection is released exactly once when it closes.
+class ConnectionLimiter {
+public:
+    enum class Verdict { Admitted, ServerFull, AddressFull };
+
+    ConnectionLimiter(std::size_t maxTotal, std::size_t maxPerAddress);
+
+    Verdict admit(const std::string& address);
+    void release(const std::string& address);
+
+    std::size_t total() const { return m_total; }
+    std::size_t maxTotal() const { return m_maxTotal; }
+
+    // How many connections the process's descriptor limit leaves room for, after raising the
+    // soft limit to the hard one; `reserve` descriptors are kept for everything else.
+    static std::size_t descriptorRoom(std::size_t reserve);
+
+private:
+    std::size_t m_maxTotal;
+    std::size_t m_maxPerAddress;
+    std::size_t m_total = 0;
+    std::unordered_map<std::string, std::size_t> m_perAddress;
+};
+
+} // namespace qp::server

@@ -1,0 +1,193 @@
+// What one peer or many together may make the server hold: connections per address and in
+// total, deadlines for a connection without a session and for an unfinished message, the input
+// budget of all connections, the output queue of a reader that does not read, and accepting
+// again after the process ran out of descriptors.
+#include "TestServer.h"
+
+#include "net/Framing.h"
+#include "server/network/ConnectionLimiter.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <thread>
+#include <unistd.h>
+
+using qp::ByteSet;
+using qp::test::closedByServer;
+using qp::test::TestServer;
+using Verdict = qp::server::ConnectionLimiter::Verdict;
+
+namespace {
+
+// A bot connected without opening a session.
+std::unique_ptr<qp::bot::BotClient> bare(TestServer& server) {
+    auto bot = std::make_unique<qp::bot::BotClient>();
+    std::string error;
+    EXPECT_TRUE(bot->connect("127.0.0.1", server.port(), error)) << error;
+    return bot;
+}
+
+// Frames that are valid pieces of a message that never completes.
+ByteSet unfinished(std::size_t bytes) {
+    ByteSet stream;
+    for (uint32_t i = 0; i * 8192 < bytes; ++i) {
+        stream += qp::framing::frameHeader("0011", 10'000'000, i, 8192) + ByteSet(8192, 'x');
+    }
+    return stream;
+}
+
+TEST(ConnectionLimiter, CountsPerAddressAndInTotalAndReleases) {
+    qp::server::ConnectionLimiter limiter(3, 2);
+    EXPECT_EQ(limiter.admit("10.0.0.1"), Verdict::Admitted);
+    EXPECT_EQ(limiter.admit("10.0.0.1"), Verdict::Admitted);
+    EXPECT_EQ(limiter.admit("10.0.0.1"), Verdict::AddressFull);
+    EXPECT_EQ(limiter.admit("10.0.0.2"), Verdict::Admitted);
+    EXPECT_EQ(limiter.admit("10.0.0.3"), Verdict::ServerFull);
+    limiter.release("10.0.0.1");
+    EXPECT_EQ(limiter.total(), 2u);
+    EXPECT_EQ(limiter.admit("10.0.0.3"), Verdict::Admitted);
+    limiter.release("10.0.0.9"); // never admitted: changes nothing
+    EXPECT_EQ(limiter.total(), 3u);
+}
+
+TEST(NetworkLimits, ConnectionsBeyondTheLimitsAreClosedAndTheirPlacesReturn) {
+    struct Case {
+        std::size_t total;
+        std::size_t perAddress;
+    };
+    for (const Case c : {Case{1000, 2}, Case{2, 1000}}) {
+        qp::server::ServerConfig config;
+        config.limits.maxConnections = c.total;
+        config.limits.maxConnectionsPerAddress = c.perAddress;
+        TestServer server(config);
+        auto first = server.connect();
+        auto second = server.connect();
+        auto third = bare(server);
+        EXPECT_TRUE(closedByServer(*third)) << c.total << " " << c.perAddress;
+        EXPECT_TRUE(second->request("00", "0"));
+        first->disconnect();
+        // The place of the closed connection is free again (the server may take a moment).
+        bool admitted = false;
+        for (int attempt = 0; attempt < 100 && !admitted; ++attempt) {
+            auto again = bare(server);
+            admitted = !again->openSession().empty();
+        }
+        EXPECT_TRUE(admitted);
+    }
+}
+
+TEST(NetworkLimits, SessionAndMessageDeadlinesCloseOnlyTheLateConnection) {
+    qp::server::ServerConfig config;
+    config.limits.sessionDeadline = std::chrono::milliseconds(300);
+    config.limits.messageDeadline = std::chrono::milliseconds(300);
+    TestServer server(config);
+    // Opened first: had the deadlines applied to it, it would be closed before the others.
+    auto healthy = server.connect();
+
+    auto silent = bare(server);
+    EXPECT_TRUE(closedByServer(*silent));
+
+    auto halfFrame = server.connect();
+    ASSERT_TRUE(halfFrame->connection().sendRaw(qp::framing::frameHeader("0011", 100, 0, 100) + ByteSet(40, 'x')));
+    EXPECT_TRUE(closedByServer(*halfFrame));
+
+    auto halfMessage = server.connect();
+    ASSERT_TRUE(halfMessage->connection().sendRaw(unfinished(8192)));
+    EXPECT_TRUE(closedByServer(*halfMessage));
+
+    EXPECT_TRUE(healthy->connection().isOpen());
+    EXPECT_TRUE(healthy->request("00", "0"));
+}
+
+TEST(NetworkLimits, InputOfAllConnectionsStaysWithinItsBudget) {
+    qp::server::ServerConfig config;
+    config.limits.maxBufferedBytes = 64 * 1024;
+    config.limits.maxBufferedBytesTotal = 100 * 1024;
+    TestServer server(config);
+    auto a = server.connect();
+    auto b = server.connect();
+    // Each fits its own limit; together they do not: one of them is closed, the other stays.
+    ASSERT_TRUE(a->connection().sendRaw(unfinished(56 * 1024)));
+    ASSERT_TRUE(b->connection().sendRaw(unfinished(56 * 1024)));
+    bool oneClosed = false;
+    for (int i = 0; i < 300 && !oneClosed; ++i) {
+        a->connection().receive(std::chrono::milliseconds(10));
+        b->connection().receive(std::chrono::milliseconds(10));
+        oneClosed = !a->connection().isOpen() || !b->connection().isOpen();
+    }
+    ASSERT_TRUE(oneClosed);
+    EXPECT_NE(a->connection().isOpen(), b->connection().isOpen());
+    // Complete messages hold nothing: others are still served.
+    EXPECT_TRUE(server.connect()->request("00", "0"));
+}
+
+TEST(NetworkLimits, AReaderThatDoesNotReadIsDropped) {
+    qp::server::ServerConfig config;
+    config.limits.maxQueuedOutputBytes = 256 * 1024;
+    TestServer server(config);
+    auto reader = server.loggedIn("alice");
+    auto idle = server.connect(); // another player's connection is not touched
+    const ByteSet chunk(128 * 1024, 'c');
+    // Far more than the socket buffers on both sides and the cap together.
+    for (int i = 0; i < 200; ++i) {
+        server.server().push(reader->playerId(), "02", chunk);
+    }
+    EXPECT_TRUE(closedByServer(*reader));
+    EXPECT_TRUE(idle->request("00", "0"));
+}
+
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(NetworkLimits, AcceptWaitsWhenOutOfDescriptorsAndRecovers) {
+    TestServer server;
+    auto healthy = server.connect();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    // A connection that arrives when the process has no descriptor left for it.
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(client, 0);
+    rlimit low = saved;
+    low.rlim_cur = openDescriptors() + 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) {
+        fillers.push_back(fd);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    for (int i = 0; i < 300 && server.server().acceptFailures() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto firstFailures = server.server().acceptFailures();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto failures = server.server().acceptFailures() - firstFailures;
+
+    for (int fd : fillers) {
+        ::close(fd);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ::close(client);
+    EXPECT_GT(firstFailures, 0u);
+    // Retrying without a pause fails thousands of times a second; waiting between tries a few.
+    EXPECT_LT(failures, 30u);
+    EXPECT_TRUE(server.connect()->request("00", "0"));
+    EXPECT_TRUE(healthy->request("00", "0"));
+}
+
+} // namespace
