@@ -26,7 +26,11 @@ TEST(BadInput, ConnectionIsDroppedAndOthersCarryOn) {
     const ByteSet oversized = frameHeader(100000, 0, 9000) + ByteSet(9000, 'x');
     const ByteSet hugeTotal = frameHeader(0x7FFFFFFF, 0, 8192) + ByteSet(8192, 'x');
     const ByteSet disconnect = qp::framing::frameBody("0011", "");
-    for (const ByteSet* input : {&undecodable, &garbage, &oversized, &hugeTotal, &disconnect}) {
+    // About 16 KiB that inflate to 16 MiB while claiming 60000 bytes.
+    ByteSet bombBody = qp::PayloadCipher::compress(ByteSet(qp::PayloadCipher::MAX_INFLATED_BYTES, '\0'));
+    bombBody.replace(4, 4, ByteSet("\x60\xEA\x00\x00", 4));
+    const ByteSet bomb = qp::framing::frameBody("0011", bombBody);
+    for (const ByteSet* input : {&undecodable, &garbage, &oversized, &hugeTotal, &disconnect, &bomb}) {
         auto bad = server.connect();
         ASSERT_TRUE(bad->connection().sendRaw(*input));
         EXPECT_TRUE(closedByServer(*bad)) << "input " << (input - &undecodable);

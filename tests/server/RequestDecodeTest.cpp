@@ -56,6 +56,10 @@ TEST(RequestDecode, UndecodablePacketsGiveNothingOrNoCounter) {
         {"counter not digits", sealed("DF000108" + sep + "7" + sep + "1|x1"), true, 0},
         {"counter too long", sealed("DF000108" + sep + "7" + sep + "1|1234567890123456789"), true, 0},
         {"counter beside a ticket with a bar", sealed("DF000108" + sep + "7" + sep + "1|2|3"), true, 3},
+        {"just within the request limit",
+         sealed("DF000108" + sep + ByteSet(qp::server::MAX_REQUEST_BYTES - 500, 'd') + sep + "1|4"), true, 4},
+        {"past the request limit", sealed("DF000108" + sep + ByteSet(qp::server::MAX_REQUEST_BYTES, 'd') + sep + "1|5"),
+         false, 0},
     };
     for (const auto& c : cases) {
         const auto request = decodeRequest(c.body);

@@ -89,6 +89,52 @@ struct Inflater {
     ~Inflater() { if (ok) inflateEnd(&stream); }
 };
 
+ByteSet inflateContainer(ByteView container, uint32_t cap, bool refuseLargerClaim) {
+    if (container.size() <= 7 || le::getU32(container.data()) != CONTAINER_MAGIC) {
+        return {};
+    }
+    const auto stored = static_cast<int32_t>(le::getU32(container.data() + 4));
+    if (stored <= 0 || (refuseLargerClaim && static_cast<uint32_t>(stored) > cap)) {
+        return {};
+    }
+    // The inflated data may take at most twice the stored length, and never more than the cap.
+    const std::size_t limit = std::min<std::size_t>(2u * static_cast<std::size_t>(stored), cap);
+    thread_local Inflater inflater;
+    if (!inflater.ok || inflateReset(&inflater.stream) != Z_OK) {
+        return {};
+    }
+    z_stream& z = inflater.stream;
+    const ByteView input = container.substr(8);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(input.size(), 0xFFFFFFFFu));
+    // Grow the output as data actually inflates instead of reserving the claimed size up front.
+    ByteSet out;
+    // Start at the stored length (what a well-formed packet inflates to) when that is smaller.
+    out.resize(std::min({limit, static_cast<std::size_t>(stored), std::max<std::size_t>(4096, input.size() * 4)}));
+    std::size_t produced = 0;
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        z.avail_out = static_cast<uInt>(out.size() - produced);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        produced = out.size() - z.avail_out;
+        if (rc == Z_STREAM_END) {
+            out.resize(produced);
+            return out;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            return {};
+        }
+        if (z.avail_out == 0) {
+            if (out.size() >= limit) {
+                return {}; // the buffer is full and the stream is not finished: too small
+            }
+            out.resize(std::min(limit, out.size() * 2));
+        } else if (z.avail_in == 0 || rc == Z_BUF_ERROR) {
+            return {}; // input ended before the stream did
+        }
+    }
+}
+
 } // namespace
 
 ByteSet encrypt(ByteView data, ByteView password, int algorithm) { return rc4(data, password, algorithm); }
@@ -128,50 +174,10 @@ ByteSet compress(ByteView data, int level) {
     return out;
 }
 
-ByteSet decompress(ByteView container) {
-    if (container.size() <= 7 || le::getU32(container.data()) != CONTAINER_MAGIC) {
-        return {};
-    }
-    const auto stored = static_cast<int32_t>(le::getU32(container.data() + 4));
-    if (stored <= 0) {
-        return {};
-    }
-    // The inflated data may take at most twice the stored length, and never more than the cap.
-    const std::size_t limit = std::min<std::size_t>(2u * static_cast<std::size_t>(stored), MAX_INFLATED_BYTES);
-    thread_local Inflater inflater;
-    if (!inflater.ok || inflateReset(&inflater.stream) != Z_OK) {
-        return {};
-    }
-    z_stream& z = inflater.stream;
-    const ByteView input = container.substr(8);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    z.avail_in = static_cast<uInt>(std::min<std::size_t>(input.size(), 0xFFFFFFFFu));
-    // Grow the output as data actually inflates instead of reserving the claimed size up front.
-    ByteSet out;
-    // Start at the stored length (what a well-formed packet inflates to) when that is smaller.
-    out.resize(std::min({limit, static_cast<std::size_t>(stored), std::max<std::size_t>(4096, input.size() * 4)}));
-    std::size_t produced = 0;
-    for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        z.avail_out = static_cast<uInt>(out.size() - produced);
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        produced = out.size() - z.avail_out;
-        if (rc == Z_STREAM_END) {
-            out.resize(produced);
-            return out;
-        }
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            return {};
-        }
-        if (z.avail_out == 0) {
-            if (out.size() >= limit) {
-                return {}; // the buffer is full and the stream is not finished: too small
-            }
-            out.resize(std::min(limit, out.size() * 2));
-        } else if (z.avail_in == 0 || rc == Z_BUF_ERROR) {
-            return {}; // input ended before the stream did
-        }
-    }
+ByteSet decompress(ByteView container) { return inflateContainer(container, MAX_INFLATED_BYTES, false); }
+
+ByteSet decompress(ByteView container, uint32_t limit) {
+    return inflateContainer(container, std::min(limit, MAX_INFLATED_BYTES), true);
 }
 
 } // namespace qp::PayloadCipher

@@ -30,6 +30,12 @@ inline constexpr int DEFAULT_LEVEL = -1; // Z_DEFAULT_COMPRESSION
 inline constexpr int STORE_LEVEL = 0;
 
 ByteSet compress(ByteView data, int level = DEFAULT_LEVEL);
+// What a container inflates to, at most twice its stored length and at most
+// MAX_INFLATED_BYTES (the client's bound for replies; a larger stored length costs nothing).
 ByteSet decompress(ByteView container);
+// The same under a smaller `limit` (the server's bound for requests): a container that claims
+// more than `limit` is refused before inflating, and one that inflates past it is refused as
+// soon as its output reaches it.
+ByteSet decompress(ByteView container, uint32_t limit);
 
 } // namespace qp::PayloadCipher

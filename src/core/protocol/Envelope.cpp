@@ -33,6 +33,10 @@ ByteSet unseal(ByteView wire) {
     return PayloadCipher::decrypt(PayloadCipher::decompress(wire), PayloadCipher::PACKET_PASSWORD);
 }
 
+ByteSet unseal(ByteView wire, uint32_t limit) {
+    return PayloadCipher::decrypt(PayloadCipher::decompress(wire, limit), PayloadCipher::PACKET_PASSWORD);
+}
+
 namespace {
 
 void setHeader(Message& message, ByteView header) {

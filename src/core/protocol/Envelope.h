@@ -23,6 +23,8 @@ ByteSet buildPlain(ByteView cls, ByteView code, ByteView data, std::optional<Byt
 
 ByteSet seal(ByteView plain, int level = PayloadCipher::DEFAULT_LEVEL); // encrypt, then compress
 ByteSet unseal(ByteView wire);  // decompress, then decrypt; empty on failure
+// The same for a packet that may inflate to at most `limit` bytes (see PayloadCipher).
+ByteSet unseal(ByteView wire, uint32_t limit);
 
 struct Message {
     ByteSet cls;  // first 6 bytes of the header

@@ -6,7 +6,7 @@
 namespace qp::server {
 
 std::optional<Request> decodeRequest(ByteView body) {
-    const ByteSet plain = envelope::unseal(body);
+    const ByteSet plain = envelope::unseal(body, MAX_REQUEST_BYTES);
     if (plain.empty()) {
         return std::nullopt;
     }

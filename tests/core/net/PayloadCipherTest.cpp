@@ -95,4 +95,38 @@ TEST(Container, InflatedSizeIsBounded) {
     EXPECT_EQ(pc::decompress(pc::compress(atCap)).size(), atCap.size());
 }
 
+// A container whose stored length says `claim`, whatever its stream inflates to.
+ByteSet claiming(ByteSet container, uint32_t claim) {
+    for (int i = 0; i < 4; ++i) {
+        container[4 + i] = static_cast<char>((claim >> (8 * i)) & 0xFF);
+    }
+    return container;
+}
+
+TEST(Container, SmallerLimitRefusesLargeClaimsAndBombs) {
+    constexpr uint32_t limit = 64 * 1024;
+    const ByteSet atLimit(limit, 'r');
+    const ByteSet bomb = pc::compress(ByteSet(pc::MAX_INFLATED_BYTES, '\0')); // about 16 KiB
+    const struct {
+        const char* name;
+        ByteSet container;
+        bool inflates;
+    } cases[] = {
+        {"exactly the limit", pc::compress(atLimit), true},
+        {"one byte past it, claimed honestly", pc::compress(atLimit + "r"), false},
+        {"small data claiming 2 GiB", unhex("0D0F3E03FFFFFF7F789C4B4C4A0600024D0127"), false},
+        {"small data claiming one byte past the limit", claiming(pc::compress("abc"), limit + 1), false},
+        {"bomb claiming its real size", bomb, false},
+        {"bomb claiming a small size", claiming(bomb, 60000), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(!pc::decompress(c.container, limit).empty(), c.inflates) << c.name;
+    }
+    // Replies keep their own bound: the same claims and the bomb at its real size pass there.
+    EXPECT_EQ(pc::decompress(cases[2].container), "abc");
+    EXPECT_EQ(pc::decompress(cases[4].container).size(), pc::MAX_INFLATED_BYTES);
+    // A limit above the reply bound does not lift it.
+    EXPECT_TRUE(pc::decompress(pc::compress(ByteSet(pc::MAX_INFLATED_BYTES + 1, 'z')), 0xFFFFFFFFu).empty());
+}
+
 } // namespace
