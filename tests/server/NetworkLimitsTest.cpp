@@ -11,9 +11,9 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
 #include <thread>
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
 #include "server/network/Connection.h"
 
 #include "protocol/Envelope.h"
+#include "server/log/LogThrottle.h"
 #include "server/network/ByteBudget.h"
 #include "server/requests/Request.h"
 #include "server/requests/RequestRouter.h"
@@ -11,6 +12,14 @@
 #include <algorithm>
 
 namespace qp::server {
+namespace {
+
+// Peers can close connections at will: each kind of reason is logged a few times a minute.
+LogThrottle g_badInputLog;
+LogThrottle g_limitLog;
+LogThrottle g_deadlineLog;
+
+} // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, std::string address, RequestRouter& router, Limits limits,
                        ByteBudget& inputBudget, std::function<void(Connection*)> onClosed)
@@ -73,14 +82,14 @@ void Connection::onRead(const std::error_code& error, std::size_t bytes) {
 bool Connection::accountInput() {
     const std::size_t buffered = m_assembler.bufferedBytes();
     if (buffered > m_limits.network.maxBufferedBytes) {
-        spdlog::warn("connection {}: more than {} bytes of unfinished frames, closed", m_address,
-                     m_limits.network.maxBufferedBytes);
+        g_limitLog.warn("connection {}: more than {} bytes of unfinished frames, closed", m_address,
+                        m_limits.network.maxBufferedBytes);
         return false;
     }
     if (buffered > m_inputTaken) {
         if (!m_inputBudget.take(buffered - m_inputTaken)) {
-            spdlog::warn("connection {}: unfinished input of all connections is at its limit ({} bytes), closed",
-                         m_address, m_inputBudget.limit());
+            g_limitLog.warn("connection {}: unfinished input of all connections is at its limit ({} bytes), closed",
+                            m_address, m_inputBudget.limit());
             return false;
         }
     } else {
@@ -123,8 +132,8 @@ void Connection::onDeadline() {
     }
     const auto now = Clock::now();
     if (m_unfinishedSince && now >= *m_unfinishedSince + m_limits.network.messageDeadline) {
-        spdlog::warn("connection {}: a message unfinished for {} ms, closed", m_address,
-                     m_limits.network.messageDeadline.count());
+        g_deadlineLog.warn("connection {}: a message unfinished for {} ms, closed", m_address,
+                           m_limits.network.messageDeadline.count());
         close();
         return;
     }
@@ -133,8 +142,8 @@ void Connection::onDeadline() {
             // The server still works on its request (a session may be on its way): not its fault.
             m_openedAt = now;
         } else {
-            spdlog::warn("connection {}: no session after {} ms, closed", m_address,
-                         m_limits.network.sessionDeadline.count());
+            g_deadlineLog.warn("connection {}: no session after {} ms, closed", m_address,
+                               m_limits.network.sessionDeadline.count());
             close();
             return;
         }
@@ -148,7 +157,7 @@ void Connection::handle(framing::AssemblerEvent& event) {
     case Type::Message: {
         auto request = decodeRequest(event.body);
         if (!request) {
-            spdlog::warn("connection: undecodable packet, closed");
+            g_badInputLog.warn("connection {}: undecodable packet, closed", m_address);
             close();
             return;
         }
@@ -161,7 +170,7 @@ void Connection::handle(framing::AssemblerEvent& event) {
         return;
     case Type::Dropped:
     case Type::Fatal:
-        spdlog::warn("connection: bytes that are no valid frame or message, closed");
+        g_badInputLog.warn("connection {}: bytes that are no valid frame or message, closed", m_address);
         close();
         return;
     }
@@ -178,8 +187,8 @@ void Connection::send(ByteView cls, ByteView code, ByteView data) {
     }
     m_pending += framing::frameBody(m_numbers.next(), wire);
     if (m_pending.size() + m_writing.size() > m_limits.network.maxQueuedOutputBytes) {
-        spdlog::warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
-                     m_address, m_limits.network.maxQueuedOutputBytes);
+        g_limitLog.warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
+                        m_address, m_limits.network.maxQueuedOutputBytes);
         close();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "protocol/Envelope.h"
 #include "server/content/ContentStore.h"
+#include "server/log/LogThrottle.h"
 #include "server/network/Connection.h"
 #include "server/requests/RequestRouter.h"
 #include "server/requests/ServerContext.h"
@@ -20,6 +21,12 @@
 #include <vector>
 
 namespace qp::server {
+namespace {
+
+LogThrottle g_acceptLog;
+LogThrottle g_refusedLog;
+
+} // namespace
 
 // What exists only while the server is started, in the order it is built.
 struct Server::Services {
@@ -146,9 +153,9 @@ void Server::accept() {
 void Server::acceptLater(const std::error_code& error) {
     ++m_acceptFailures;
     const auto& limits = m_config.limits;
-    m_acceptRetry = m_acceptRetry.count() == 0 ? limits.acceptRetryFirst
-                                               : std::min(m_acceptRetry * 2, limits.acceptRetryLongest);
-    spdlog::warn("accept: {}; trying again in {} ms", error.message(), m_acceptRetry.count());
+    m_acceptRetry =
+        m_acceptRetry.count() == 0 ? limits.acceptRetryFirst : std::min(m_acceptRetry * 2, limits.acceptRetryLongest);
+    g_acceptLog.warn("accept: {}; trying again in {} ms", error.message(), m_acceptRetry.count());
     m_acceptTimer.expires_after(m_acceptRetry);
     m_acceptTimer.async_wait([this](const std::error_code& e) {
         if (!e && !m_stopping) {
@@ -168,22 +175,22 @@ void Server::admit(asio::ip::tcp::socket socket) {
     case ConnectionLimiter::Verdict::Admitted:
         break;
     case ConnectionLimiter::Verdict::ServerFull:
-        spdlog::warn("connection from {} refused: {} connections are open", address, m_limiter->total());
+        g_refusedLog.warn("connection from {} refused: {} connections are open", address, m_limiter->total());
         return; // the socket closes here
     case ConnectionLimiter::Verdict::AddressFull:
-        spdlog::warn("connection from {} refused: {} connections from that address are open", address,
-                     m_config.limits.maxConnectionsPerAddress);
+        g_refusedLog.warn("connection from {} refused: {} connections from that address are open", address,
+                          m_config.limits.maxConnectionsPerAddress);
         return;
     }
-    auto connection = std::make_shared<Connection>(
-        std::move(socket), std::move(address), m_services->router,
-        Connection::Limits{m_config.limits, m_config.sealLevel}, *m_inputBudget, [this](Connection* closed) {
-            m_limiter->release(closed->address());
-            m_connections.erase(closed);
-            if (m_stopping) {
-                finishStopWhenIdle();
-            }
-        });
+    auto connection = std::make_shared<Connection>(std::move(socket), std::move(address), m_services->router,
+                                                   Connection::Limits{m_config.limits, m_config.sealLevel},
+                                                   *m_inputBudget, [this](Connection* closed) {
+                                                       m_limiter->release(closed->address());
+                                                       m_connections.erase(closed);
+                                                       if (m_stopping) {
+                                                           finishStopWhenIdle();
+                                                       }
+                                                   });
     m_connections.emplace(connection.get(), connection);
     connection->start();
 }

@@ -1,6 +1,7 @@
 #include "server/requests/RequestRouter.h"
 
 #include "protocol/Envelope.h"
+#include "server/log/LogThrottle.h"
 #include "server/requests/AccountRequests.h"
 #include "server/requests/ContentRequests.h"
 #include "server/session/SessionRegistry.h"
@@ -9,6 +10,13 @@
 #include <spdlog/spdlog.h>
 
 namespace qp::server {
+namespace {
+
+// Any peer can send these at will.
+LogThrottle g_counterLog;
+LogThrottle g_ticketLog;
+
+} // namespace
 
 RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
     // code -> the value a refused request gets, and its handler
@@ -45,8 +53,8 @@ void RequestRouter::route(const std::shared_ptr<Peer>& peer, Request request) {
         return;
     }
     if (!session->counters.accept(request.counter)) {
-        spdlog::warn("request: counter {} refused on session {} (used before or out of range)", request.counter,
-                     session->id);
+        g_counterLog.warn("request: counter {} refused on session {} (used before or out of range)", request.counter,
+                          session->id);
         reply->send(route->second.refusal);
         return;
     }
@@ -77,7 +85,7 @@ std::shared_ptr<Session> RequestRouter::sessionFor(const std::shared_ptr<Peer>& 
     }
     auto session = m_ctx.sessions.find(request.ticket);
     if (!session) {
-        spdlog::info("request: unknown ticket refused");
+        g_ticketLog.warn("request: unknown ticket refused");
         return nullptr;
     }
     session->peer = peer;

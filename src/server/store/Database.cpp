@@ -1,5 +1,6 @@
 #include "server/store/Database.h"
 
+#include "server/store/DataDirectory.h"
 #include "server/store/Schema.h"
 
 #include <spdlog/spdlog.h>
@@ -10,13 +11,10 @@
 namespace qp::server {
 
 std::unique_ptr<Database> Database::open(const std::string& directory, std::string& error) {
-    std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
-    if (ec) {
-        error = "cannot create the data directory " + directory + ": " + ec.message();
+    const std::string path = (std::filesystem::path(directory) / "world.db").string();
+    if (!dataDirectory::prepare(directory, path, error)) {
         return nullptr;
     }
-    const std::string path = (std::filesystem::path(directory) / "world.db").string();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
