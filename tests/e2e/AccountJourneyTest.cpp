@@ -4,6 +4,7 @@
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "app/MainWindow.h"
+#include "bot/BotClient.h"
 #include "server/network/Server.h"
 #include "ui/RecordingDialogs.h"
 
@@ -118,6 +119,26 @@ TEST_F(AccountJourneyTest, RegisterLogInReadTheAnnouncementAndEnter) {
 }
 
 TEST_F(AccountJourneyTest, AWrongPasswordIsRefusedAndTheFormStays) {
+    // The account exists: another player registered it.
+    bot::BotClient other;
+    std::string error;
+    ASSERT_TRUE(other.connect("127.0.0.1", m_server->port(), error)) << error;
+    ASSERT_FALSE(other.openSession().empty());
+    ASSERT_EQ(other.registerAccount("qingyun_zi", "right_pw", "qingyun@example.com"), 4);
+
+    MainWindow window(m_context);
+    auto* login = waitForWindow<LoginForm>(LoginForm::NAME);
+    ASSERT_NE(login, nullptr);
+    type(login, "accountEdit", QStringLiteral("qingyun_zi"));
+    type(login, "passwordEdit", QStringLiteral("wrong_pw"));
+    press(login, "loginButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialogs.entries().isEmpty(); }, WAIT_MS));
+    EXPECT_EQ(m_dialogs.entries()[0].text, QStringLiteral("密码错误！"));
+    EXPECT_TRUE(m_context.windows.isOpen(LoginForm::NAME));
+    EXPECT_FALSE(m_context.session.loggedIn);
+}
+
+TEST_F(AccountJourneyTest, AnUnknownAccountIsRefusedAndTheFormStays) {
     MainWindow window(m_context);
     auto* login = waitForWindow<LoginForm>(LoginForm::NAME);
     ASSERT_NE(login, nullptr);
