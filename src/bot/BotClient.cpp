@@ -4,6 +4,7 @@
 #include "protocol/Separators.h"
 #include "text/Number.h"
 
+#include <iterator>
 #include <utility>
 
 namespace qp::bot {
@@ -65,9 +66,19 @@ std::optional<ByteSet> BotClient::awaitReply(ByteView cls, ByteView code) {
         if (message->cls == cls && message->code == code) {
             return std::move(message->data);
         }
-        m_others.push_back(std::move(*message));
+        keepOther(std::move(*message));
     }
     return std::nullopt;
+}
+
+void BotClient::keepOther(envelope::Message message) {
+    m_otherBytes += message.data.size();
+    m_others.push_back(std::move(message));
+    while (m_others.size() > MAX_KEPT_OTHERS || (m_otherBytes > MAX_KEPT_OTHER_BYTES && m_others.size() > 1)) {
+        m_otherBytes -= m_others.front().data.size();
+        m_others.pop_front();
+        ++m_droppedOthers;
+    }
 }
 
 std::optional<int64_t> BotClient::registerAccount(ByteView name, ByteView password, ByteView email) {
@@ -89,6 +100,13 @@ std::optional<int64_t> BotClient::logIn(ByteView name, ByteView password) {
 
 ByteSet BotClient::playerIdText() const { return m_playerId > 0 ? decimal(m_playerId) : ByteSet(); }
 
-std::vector<envelope::Message> BotClient::takeOthers() { return std::exchange(m_others, {}); }
+std::vector<envelope::Message> BotClient::takeOthers() {
+    std::vector<envelope::Message> taken(std::make_move_iterator(m_others.begin()),
+                                         std::make_move_iterator(m_others.end()));
+    m_others.clear();
+    m_otherBytes = 0;
+    m_droppedOthers = 0;
+    return taken;
+}
 
 } // namespace qp::bot

@@ -3,7 +3,9 @@
 #include "bot/BotConnection.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,11 +46,18 @@ public:
     ByteSet playerIdText() const;
 
     // Messages that arrived while waiting for a reply (pushes, server orders), oldest first.
+    // Only the newest are kept, at most MAX_KEPT_OTHERS of them and MAX_KEPT_OTHER_BYTES of
+    // data, so a server that floods the bot cannot fill its memory; droppedOthers() counts the
+    // ones let go since the last takeOthers().
+    static constexpr std::size_t MAX_KEPT_OTHERS = 1024;
+    static constexpr std::size_t MAX_KEPT_OTHER_BYTES = 4u * 1024u * 1024u;
     std::vector<envelope::Message> takeOthers();
+    std::size_t droppedOthers() const { return m_droppedOthers; }
     BotConnection& connection() { return m_connection; }
 
 private:
     std::optional<ByteSet> awaitReply(ByteView cls, ByteView code);
+    void keepOther(envelope::Message message);
 
     BotConnection m_connection;
     std::chrono::milliseconds m_limit;
@@ -57,7 +66,9 @@ private:
     int64_t m_counter = 0;
     int64_t m_playerId = 0;
     ByteSet m_lastPacket;
-    std::vector<envelope::Message> m_others;
+    std::deque<envelope::Message> m_others;
+    std::size_t m_otherBytes = 0;
+    std::size_t m_droppedOthers = 0;
 };
 
 } // namespace qp::bot
