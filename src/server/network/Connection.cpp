@@ -189,6 +189,7 @@ void Connection::send(ByteView cls, ByteView code, ByteView data) {
     if (m_pending.size() + m_writing.size() > m_limits.network.maxQueuedOutputBytes) {
         g_limitLog.warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
                         m_address, m_limits.network.maxQueuedOutputBytes);
+        const auto self = shared_from_this(); // the server lets go of it while it closes
         close();
         return;
     }
