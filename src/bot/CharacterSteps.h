@@ -12,6 +12,9 @@
 namespace qp::bot::characterSteps {
 
 struct NewCharacter {
+    NewCharacter() = default;
+    explicit NewCharacter(std::string characterName) : name(std::move(characterName)) {}
+
     std::string name; // UTF-8; sent as GBK
     std::string sex = "男性";
     std::string race = "人族";

@@ -136,7 +136,7 @@ TEST(Protocol, EnterGameValues) {
     auto bot = server.loggedIn("alice");
     const ByteSet id = bot->playerIdText();
     EXPECT_EQ(bot->request("04", id), ByteSet("0")); // no character yet
-    ASSERT_EQ(qp::bot::characterSteps::create(*bot, {.name = "alice"}), 2);
+    ASSERT_EQ(qp::bot::characterSteps::create(*bot, qp::bot::characterSteps::NewCharacter("alice")), 2);
     EXPECT_EQ(bot->request("04", id), ByteSet("1"));
     EXPECT_EQ(bot->request("04", ""), ByteSet("-1"));
     EXPECT_EQ(bot->request("04", qp::decimal(bot->playerId() + 1)), ByteSet("-2"));

@@ -91,6 +91,15 @@ bool PictureHost::start(const std::string& host, uint16_t port, std::string& err
     server.set_write_timeout(5, 0);
     server.set_keep_alive_max_count(20);
     server.set_payload_max_length(4096);
+    // Read-only: anything but GET and HEAD is refused before a body would be read.
+    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "GET" || request.method == "HEAD") {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        response.status = 405;
+        response.set_header("Allow", "GET, HEAD");
+        return httplib::Server::HandlerResponse::Handled;
+    });
     server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
         const auto file = resolve(m_folder, request.path);
         std::error_code ec;
