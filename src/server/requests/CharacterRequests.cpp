@@ -164,7 +164,7 @@ void enterGame(const CallPtr& call) {
 
 void talentPool(const CallPtr& call) {
     if (call->session->playerId <= 0) {
-        call->reply->send("");
+        call->reply->send("0");
         return;
     }
     call->reply->send(decimal(call->ctx.game.world().character.talentPoints));

@@ -10,8 +10,8 @@ namespace qp::server::characterRequests {
 // 0 while the account has no character, 1 when it has one.
 void enterGame(const CallPtr& call);
 
-// "05": answers the number of talent points a new character spreads (empty when nobody is
-// logged in on the session).
+// "05": answers the number of talent points a new character spreads (0 when nobody is logged
+// in on the session: a reply without data would not reach the client).
 void talentPool(const CallPtr& call);
 
 // "06": id, name, sex, race, the seven allocated attributes and the avatar link, each followed

@@ -19,7 +19,7 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"02", {"0", accountRequests::logIn}},
         {"03", {"-1", contentRequests::announcement}},
         {"04", {"-1", characterRequests::enterGame}},
-        {"05", {"", characterRequests::talentPool}},
+        {"05", {"0", characterRequests::talentPool}},
         {"06", {"-1", characterRequests::createCharacter}},
         {"07", {"1", characterRequests::attributes}},
         {"08", {"-1", contentRequests::keepAlive}},
