@@ -26,7 +26,9 @@ double hash(int x, int y, int seed) {
     return ((h ^ (h >> 16)) & 0xFFFFFF) / double(0xFFFFFF);
 }
 
-double smooth(double t) { return t * t * (3 - 2 * t); }
+double smooth(double t) {
+    return t * t * (3 - 2 * t);
+}
 
 double noise(double x, double y, int seed) {
     const int xi = static_cast<int>(std::floor(x));
@@ -101,7 +103,8 @@ Shape curve(P a, P control, P b, double width) {
         P prev = a;
         for (int i = 1; i <= 16; ++i) {
             const double t = i / 16.0, u = 1 - t;
-            const P next{u * u * a.x + 2 * u * t * control.x + t * t * b.x, u * u * a.y + 2 * u * t * control.y + t * t * b.y};
+            const P next{u * u * a.x + 2 * u * t * control.x + t * t * b.x,
+                         u * u * a.y + 2 * u * t * control.y + t * t * b.y};
             d = std::min(d, segment(prev, next, width * (1.0 - 0.5 * t))(p));
             prev = next;
         }
@@ -208,7 +211,8 @@ public:
                 crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
         };
         const auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-        chunk("IHDR", be32(static_cast<uint32_t>(m_w)) + be32(static_cast<uint32_t>(m_h)) + std::string("\x08\x02\x00\x00\x00", 5));
+        chunk("IHDR", be32(static_cast<uint32_t>(m_w)) + be32(static_cast<uint32_t>(m_h)) +
+                          std::string("\x08\x02\x00\x00\x00", 5));
         chunk("IDAT", std::string(packed.begin(), packed.end()));
         chunk("IEND", "");
         std::ofstream out(file, std::ios::binary);
@@ -246,9 +250,22 @@ void figure(Canvas& c, bool male, int seed) {
     }
 
     const Rgb robe = male ? Rgb{44, 54, 66} : Rgb{60, 66, 76};
-    const Shape robeShape = polygon({{160, 150}, {192, 150}, {236, 172}, {262, 215}, {292, 322}, {262, 338}, {242, 300},
-                                     {240, 330}, {256, 442}, {96, 442}, {112, 330}, {110, 300}, {90, 338}, {60, 322},
-                                     {90, 215}, {116, 172}});
+    const Shape robeShape = polygon({{160, 150},
+                                     {192, 150},
+                                     {236, 172},
+                                     {262, 215},
+                                     {292, 322},
+                                     {262, 338},
+                                     {242, 300},
+                                     {240, 330},
+                                     {256, 442},
+                                     {96, 442},
+                                     {112, 330},
+                                     {110, 300},
+                                     {90, 338},
+                                     {60, 322},
+                                     {90, 215},
+                                     {116, 172}});
     c.ink(robeShape, robe, male ? 0.62 : 0.6, 2, 7, seed + 20);
     c.outline(robeShape, 2.2, 0.8, seed + 21);
     // folds of the sleeves and the skirt
@@ -283,14 +300,14 @@ void figure(Canvas& c, bool male, int seed) {
     c.ink(segment({181, 118}, {186, 119}, 1.8), INK, 0.85, 0.6, 0.5, seed + 44);
     c.ink(segment({174, 134}, {178, 134}, 1.4), VERMILION, 0.6, 0.6, 0.4, seed + 45);
     if (male) {
-        c.ink(below(ellipse({176, 108}, 24, 22), 106), INK, 0.92, 1.2, 3, seed + 46); // hair
-        c.ink(circle({176, 80}, 11), INK, 0.92, 1.2, 3, seed + 47);                    // topknot
-        c.ink(segment({156, 83}, {198, 76}, 3), Rgb{196, 168, 98}, 0.9, 0.8, 1, seed + 48); // hairpin
+        c.ink(below(ellipse({176, 108}, 24, 22), 106), INK, 0.92, 1.2, 3, seed + 46);        // hair
+        c.ink(circle({176, 80}, 11), INK, 0.92, 1.2, 3, seed + 47);                          // topknot
+        c.ink(segment({156, 83}, {198, 76}, 3), Rgb{196, 168, 98}, 0.9, 0.8, 1, seed + 48);  // hairpin
         c.ink(curve({160, 142}, {168, 160}, {176, 164}, 1.4), INK, 0.35, 0.6, 1, seed + 49); // a short beard
     } else {
         c.ink(below(ellipse({176, 110}, 26, 25), 104), INK, 0.92, 1.2, 3, seed + 46);
-        c.ink(ellipse({176, 80}, 18, 11), INK, 0.92, 1.2, 3, seed + 47); // a high bun
-        c.ink(segment({150, 74}, {202, 86}, 2.5), Rgb{196, 168, 98}, 0.9, 0.8, 1, seed + 48); // hairpin
+        c.ink(ellipse({176, 80}, 18, 11), INK, 0.92, 1.2, 3, seed + 47);                         // a high bun
+        c.ink(segment({150, 74}, {202, 86}, 2.5), Rgb{196, 168, 98}, 0.9, 0.8, 1, seed + 48);    // hairpin
         c.ink(curve({142, 92}, {128, 120}, {136, 150}, 2.5), VERMILION, 0.7, 0.8, 1, seed + 49); // ribbons
         c.ink(curve({210, 92}, {224, 120}, {216, 150}, 2.5), VERMILION, 0.7, 0.8, 1, seed + 50);
         c.ink(circle({176, 90}, 3.5), JADE, 0.9, 0.6, 0.5, seed + 51); // a jade ornament
@@ -303,7 +320,9 @@ void seal(Canvas& c, P at, double size, int seed) {
     c.ink(box, VERMILION, 0.85, 1, 1.5, seed);
     // a frame and two strokes: a seal script too small to read
     const double m = size / 7, w = size / 12;
-    const Shape inner = polygon({{at.x + m, at.y + m}, {at.x + size - m, at.y + m}, {at.x + size - m, at.y + size - m},
+    const Shape inner = polygon({{at.x + m, at.y + m},
+                                 {at.x + size - m, at.y + m},
+                                 {at.x + size - m, at.y + size - m},
                                  {at.x + m, at.y + size - m}});
     c.ink([&](P p) { return std::abs(inner(p)) - w / 2; }, PAPER, 0.7, 0.5, 0.6, seed + 1);
     c.ink(segment({at.x + 2.2 * m, at.y + size * 0.38}, {at.x + size - 2.2 * m, at.y + size * 0.38}, w), PAPER, 0.7,

@@ -53,7 +53,8 @@ std::vector<ByteSet> fieldsOf(const std::optional<ByteSet>& reply) {
 }
 
 int64_t now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // Sets stored columns of a character as the operator could, to move its growth in time.

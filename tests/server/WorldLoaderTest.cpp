@@ -98,10 +98,12 @@ TEST(WorldLoader, ErrorsNameFileLineAndField) {
         const char* error;
     } cases[] = {
         {replaced("talent_points = 4", "talent_points = -4"), "small.toml:2: character.talent_points: a whole number"},
-        {replaced("talent_points = 4", "talent_points = \"4\""), "small.toml:2: character.talent_points: a whole number"},
+        {replaced("talent_points = 4", "talent_points = \"4\""),
+         "small.toml:2: character.talent_points: a whole number"},
         {replaced("start_age = 16", "start_ag = 16"), "small.toml:3: character.start_ag: unknown key"},
         {replaced("identity = \"散修\"\n", ""), "small.toml:1: character.identity: missing"},
-        {replaced("mind = 1, sense", "mind = 101, sense"), "small.toml:26: races[1].innate.mind: a whole number from 0 to 100"},
+        {replaced("mind = 1, sense", "mind = 101, sense"),
+         "small.toml:26: races[1].innate.mind: a whole number from 0 to 100"},
         {replaced("luck = 0, agility = 0 }\n\n[[races]]", "luck = 0 }\n\n[[races]]"),
          "small.toml:26: races[1].innate.agility: missing"},
         {replaced("name = \"妖族\"", "name = \"人族\""), "small.toml:29: races[2].name: this race is listed twice"},

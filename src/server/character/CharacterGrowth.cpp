@@ -22,8 +22,8 @@ void growCultivation(const World& world, StoredCharacter& c, int64_t now) {
         c.cultivationRest = 0;
     } else if (onlineUntil > c.cultivationAt) {
         const int64_t mind = total(world, c)[Attributes::MIND];
-        const __int128 ratePerMinute =
-            static_cast<__int128>(world.cultivation.perOnlineMinute) * (100 + world.cultivation.mindBonusPercent * mind);
+        const __int128 ratePerMinute = static_cast<__int128>(world.cultivation.perOnlineMinute) *
+                                       (100 + world.cultivation.mindBonusPercent * mind);
         const __int128 units = static_cast<__int128>(onlineUntil - c.cultivationAt) * ratePerMinute + c.cultivationRest;
         const int64_t gained = clampToInt64(units / UNITS_PER_POINT);
         c.cultivationRest = static_cast<int64_t>(units % UNITS_PER_POINT);
@@ -62,7 +62,9 @@ Attributes total(const World& world, const StoredCharacter& c) {
     return race ? c.allocated.plus(race->innate) : c.allocated;
 }
 
-int64_t maxLife(const World& world, const StoredCharacter& c) { return world.maxLife(total(world, c)); }
+int64_t maxLife(const World& world, const StoredCharacter& c) {
+    return world.maxLife(total(world, c));
+}
 
 int64_t cultivationCap(const World& world, const StoredCharacter& c) {
     return world.realm(c.realm).cultivationCap;

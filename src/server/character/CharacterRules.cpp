@@ -7,8 +7,7 @@ namespace qp::server::characterRules {
 namespace {
 
 // Calls `ascii` with every single-byte character of valid GBK text; false when it refuses one.
-template <class Check>
-bool everyAsciiCharacter(ByteView text, Check ascii) {
+template <class Check> bool everyAsciiCharacter(ByteView text, Check ascii) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte > 0x80) {
@@ -22,7 +21,9 @@ bool everyAsciiCharacter(ByteView text, Check ascii) {
     return true;
 }
 
-bool control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+bool control(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
 
 bool startsWithNoCase(ByteView text, ByteView prefix) {
     if (text.size() < prefix.size()) {

@@ -39,7 +39,9 @@ struct PictureHost::Http {
 
 PictureHost::PictureHost(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-PictureHost::~PictureHost() { stop(); }
+PictureHost::~PictureHost() {
+    stop();
+}
 
 std::optional<std::filesystem::path> PictureHost::resolve(const std::filesystem::path& folder, std::string_view path) {
     if (path.empty() || path.front() != '/' || path.size() > MAX_PATH_BYTES) {
@@ -75,11 +77,16 @@ std::optional<std::filesystem::path> PictureHost::resolve(const std::filesystem:
 
 std::string PictureHost::contentType(const std::filesystem::path& file) {
     const std::string ext = file.extension().string();
-    if (ext == ".png") return "image/png";
-    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
-    if (ext == ".gif") return "image/gif";
-    if (ext == ".bmp") return "image/bmp";
-    if (ext == ".html") return "text/html; charset=utf-8";
+    if (ext == ".png")
+        return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg")
+        return "image/jpeg";
+    if (ext == ".gif")
+        return "image/gif";
+    if (ext == ".bmp")
+        return "image/bmp";
+    if (ext == ".html")
+        return "text/html; charset=utf-8";
     return {};
 }
 

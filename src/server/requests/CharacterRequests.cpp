@@ -38,8 +38,7 @@ std::optional<StoredCharacter> current(Stores& stores, const World& world, int64
 
 // Reads the character of the call's player and answers with `answer(character)`, or with
 // `missing` when there is none (or the store failed).
-template <class Answer>
-void answerWithCharacter(const CallPtr& call, ByteView missing, Answer answer) {
+template <class Answer> void answerWithCharacter(const CallPtr& call, ByteView missing, Answer answer) {
     ServerContext& ctx = call->ctx;
     const World& world = ctx.game.world();
     const int64_t playerId = call->session->playerId;

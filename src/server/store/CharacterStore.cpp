@@ -9,8 +9,8 @@ namespace {
 
 // The columns of a character, in the order find() reads and create() binds them.
 #define QP_CHARACTER_COLUMNS                                                                                           \
-    "player_id, name, sex, race, constitution, comprehension, mind, sense, soul, luck, agility, avatar_link, "        \
-    "body_link, realm, lifespan, place, cultivation, cultivation_rest, cultivation_at, seen_at, life, life_at, "      \
+    "player_id, name, sex, race, constitution, comprehension, mind, sense, soul, luck, agility, avatar_link, "         \
+    "body_link, realm, lifespan, place, cultivation, cultivation_rest, cultivation_at, seen_at, life, life_at, "       \
     "created_at, start_age, identity, title, faction, faction_post, rebirths, father, mother, master, partner, sin"
 
 } // namespace
@@ -102,8 +102,8 @@ bool CharacterStore::create(const StoredCharacter& c, ByteView nameKey) {
     number(c.realm);
     number(c.lifespan);
     text(c.place);
-    for (const int64_t value : {c.cultivation, c.cultivationRest, c.cultivationAt, c.seenAt, c.life, c.lifeAt,
-                                c.createdAt, c.startAge}) {
+    for (const int64_t value :
+         {c.cultivation, c.cultivationRest, c.cultivationAt, c.seenAt, c.life, c.lifeAt, c.createdAt, c.startAge}) {
         number(value);
     }
     for (const ByteSet* value : {&c.identity, &c.title, &c.faction, &c.factionPost}) {

@@ -19,7 +19,7 @@ struct StoredCharacter {
     ByteSet race;
     Attributes allocated; // the points the player spread, without the race's innate bonus
     ByteSet avatarLink;
-    ByteSet bodyLink; // empty: the default picture of the sex
+    ByteSet bodyLink;  // empty: the default picture of the sex
     int64_t realm = 0; // index into the world's realms
     int64_t lifespan = 0;
     ByteSet place; // key of the place the character is at

@@ -17,7 +17,8 @@ Game::Game(World world, std::string pictureBaseUrl)
 }
 
 std::unique_ptr<Game> Game::start(const ServerConfig& config, std::string& error) {
-    auto world = config.worldFile.empty() ? worldLoader::builtIn(error) : worldLoader::loadFile(config.worldFile, error);
+    auto world =
+        config.worldFile.empty() ? worldLoader::builtIn(error) : worldLoader::loadFile(config.worldFile, error);
     if (!world) {
         return nullptr;
     }
@@ -30,7 +31,9 @@ std::unique_ptr<Game> Game::start(const ServerConfig& config, std::string& error
     if (base.empty()) {
         // A server listening on every address is reached on this machine at least.
         const bool any = config.host == "0.0.0.0" || config.host == "::";
-        const std::string host = any ? "127.0.0.1" : config.host.find(':') != std::string::npos ? "[" + config.host + "]" : config.host;
+        const std::string host = any                                          ? "127.0.0.1"
+                                 : config.host.find(':') != std::string::npos ? "[" + config.host + "]"
+                                                                              : config.host;
         base = "http://" + host + ":" + std::to_string(pictures->port());
     }
     auto game = std::make_unique<Game>(std::move(*world), std::move(base));

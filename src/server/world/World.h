@@ -35,19 +35,19 @@ struct World {
     };
 
     struct Character {
-        int64_t talentPoints = 0;    // the pool a new character spreads
-        int64_t startAge = 0;        // years
-        int64_t baseLife = 0;        // life without any 体质
+        int64_t talentPoints = 0; // the pool a new character spreads
+        int64_t startAge = 0;     // years
+        int64_t baseLife = 0;     // life without any 体质
         int64_t lifePerConstitution = 0;
         int64_t lifeRegenPerMinute = 0;
-        ByteSet identity;            // 身份 of a new character
-        ByteSet none;                // what a field shows where nothing applies ("无")
+        ByteSet identity; // 身份 of a new character
+        ByteSet none;     // what a field shows where nothing applies ("无")
     } character;
 
     struct Cultivation {
         int64_t perOnlineMinute = 0;
-        int64_t mindBonusPercent = 0;  // each point of 心境 adds this many percent to the rate
-        int64_t presenceSeconds = 0;   // a player counts as online this long after being heard from
+        int64_t mindBonusPercent = 0; // each point of 心境 adds this many percent to the rate
+        int64_t presenceSeconds = 0;  // a player counts as online this long after being heard from
     } cultivation;
 
     std::vector<Sex> sexes;

@@ -85,7 +85,8 @@ public:
         const toml::node* node = need(table, path, key);
         const auto value = node->value_exact<int64_t>();
         if (!value || *value < min || *value > max) {
-            fail(node, path, "a whole number from " + std::to_string(min) + " to " + std::to_string(max) + " is needed");
+            fail(node, path,
+                 "a whole number from " + std::to_string(min) + " to " + std::to_string(max) + " is needed");
         }
         return *value;
     }
@@ -121,7 +122,8 @@ public:
         const bool web = value && (value->rfind("http://", 0) == 0 || value->rfind("https://", 0) == 0);
         if (!value || (!hostPath && !web) || value->size() > 400 ||
             value->find_first_of(" |\t\r\n") != std::string::npos) {
-            fail(node, path, "a path on the picture host (\"/avatars/male.png\") or an http:// or https:// link is needed");
+            fail(node, path,
+                 "a path on the picture host (\"/avatars/male.png\") or an http:// or https:// link is needed");
         }
         return *value;
     }
@@ -161,8 +163,8 @@ void readCharacter(Reader& r, const toml::table& root, World& world) {
     const std::string path = "character";
     const toml::table& t = r.table(root, "", path);
     r.onlyKeys(t, path,
-               {"talent_points", "start_age", "base_life", "life_per_constitution", "life_regen_per_minute",
-                "identity", "none"});
+               {"talent_points", "start_age", "base_life", "life_per_constitution", "life_regen_per_minute", "identity",
+                "none"});
     auto& c = world.character;
     c.talentPoints = r.integer(t, path, "talent_points", 0, 1000);
     c.startAge = r.integer(t, path, "start_age", 0, 10000);
@@ -300,6 +302,8 @@ std::optional<World> loadFile(const std::string& path, std::string& error) {
     return parse(text.str(), path, error);
 }
 
-std::optional<World> builtIn(std::string& error) { return parse(BUILT_IN_WORLD, "world.toml (built in)", error); }
+std::optional<World> builtIn(std::string& error) {
+    return parse(BUILT_IN_WORLD, "world.toml (built in)", error);
+}
 
 } // namespace qp::server::worldLoader
