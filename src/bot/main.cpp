@@ -1,11 +1,14 @@
 // qingping-bot: a headless client of the game server.
 //   qingping-bot [--server HOST:PORT] register ACCOUNT PASSWORD EMAIL
 //   qingping-bot [--server HOST:PORT] login ACCOUNT PASSWORD
+//   qingping-bot [--server HOST:PORT] create-character ACCOUNT PASSWORD NAME [--sex S] [--race R]
+//       [--points 2,2,2,1,1,1,1] [--avatar URL]   logs in, creates, prints the replies "07" and "60"
 //   qingping-bot [--server HOST:PORT] script [FILE]      one "CODE DATA" request per line
 //   qingping-bot seal CLASS CODE DATA [--ticket T] [--counter N]   wire bytes as hex
 //   qingping-bot unseal HEX|-                                      wire bytes back to fields
 #include "bot/BotClient.h"
 #include "bot/Capture.h"
+#include "bot/CharacterSteps.h"
 #include "bot/ScriptRunner.h"
 #include "bot/ScriptText.h"
 #include "text/Gbk.h"
@@ -17,6 +20,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +48,16 @@ const char* registerMeaning(int64_t v) {
     }
 }
 
+const char* createMeaning(int64_t v) {
+    switch (v) {
+    case 2: return "created";
+    case 3: return "the name is taken";
+    case 0: return "the server could not store it";
+    case -1: return "refused (points, sex, race, name or link)";
+    default: return "unknown";
+    }
+}
+
 const char* loginMeaning(int64_t v) {
     switch (v) {
     case 0: return "data error";
@@ -53,6 +68,42 @@ const char* loginMeaning(int64_t v) {
     case -5: return "the account is online elsewhere";
     default: return v > 0 ? "logged in, player id" : "unknown";
     }
+}
+
+// Logs in, creates the character (unless the account has one) and prints the attribute and
+// personal-information replies.
+int createCharacter(qp::bot::BotClient& client, const std::string& account, const std::string& password,
+                    qp::bot::characterSteps::NewCharacter character, const std::vector<int64_t>& points) {
+    const auto id = client.logIn(qp::utf8ToGbk(account), qp::utf8ToGbk(password));
+    if (!id || *id <= 0) {
+        std::cerr << "login: " << (id ? loginMeaning(*id) : "no reply") << "\n";
+        return 2;
+    }
+    if (points.size() == 7) {
+        character.points.emplace();
+        std::copy(points.begin(), points.end(), character.points->begin());
+    }
+    const auto entered = client.request("04", client.playerIdText());
+    if (entered != qp::ByteSet("1")) {
+        const auto created = qp::bot::characterSteps::create(client, character);
+        if (!created) {
+            std::cerr << "no reply to 06\n";
+            return 1;
+        }
+        std::cout << "06 " << *created << " " << createMeaning(*created) << "\n";
+        if (*created != 2) {
+            return 2;
+        }
+    }
+    for (const char* code : {"07", "60"}) {
+        const auto reply = client.request(code, client.playerIdText());
+        if (!reply) {
+            std::cerr << "no reply to " << code << "\n";
+            return 1;
+        }
+        std::cout << code << " " << qp::bot::scriptText::render(*reply) << "\n";
+    }
+    return 0;
 }
 
 } // namespace
@@ -73,6 +124,18 @@ int main(int argc, char** argv) {
     auto* login = app.add_subcommand("login", "log in and print the player id");
     login->add_option("account", account)->required();
     login->add_option("password", password)->required();
+    qp::bot::characterSteps::NewCharacter character;
+    std::vector<int64_t> points;
+    auto* create = app.add_subcommand("create-character", "log in, create a character, print \"07\" and \"60\"");
+    create->add_option("account", account)->required();
+    create->add_option("password", password)->required();
+    create->add_option("name", character.name, "the character's name")->required();
+    create->add_option("--sex", character.sex)->capture_default_str();
+    create->add_option("--race", character.race)->capture_default_str();
+    create->add_option("--points", points, "seven allocated points (default: the pool spread evenly)")
+        ->delimiter(',')
+        ->expected(7);
+    create->add_option("--avatar", character.avatarLink, "avatar link (default: the server's picture)");
     auto* script = app.add_subcommand("script", "send one request per line: CODE DATA ({img}, {id} expand)");
     script->add_option("file", scriptFile, "script file, - for standard input")->capture_default_str();
 
@@ -171,6 +234,9 @@ int main(int argc, char** argv) {
         }
         std::cout << *value << " " << loginMeaning(*value) << "\n";
         return *value > 0 ? 0 : 2;
+    }
+    if (create->parsed()) {
+        return createCharacter(client, account, password, character, points);
     }
     qp::bot::ScriptRunner runner(client);
     int failures;

@@ -1,5 +1,6 @@
 // qingping-server: the reference game server.
 //   qingping-server --port N --data DIR            serve (port 0 picks a free port)
+//     [--world FILE] [--http-port N] [--pictures DIR] [--picture-url URL]
 //   qingping-server --data DIR admin <command>     change settings and accounts
 #include "server/admin/AdminCommand.h"
 #include "server/network/Server.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     app.add_option("--keepalive-ms", keepAliveMs, "the clients' keep-alive interval in milliseconds")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+<<<<<<< HEAD
     auto& limits = config.limits;
     long sessionDeadlineMs = static_cast<long>(limits.sessionDeadline.count());
     long messageDeadlineMs = static_cast<long>(limits.messageDeadline.count());
@@ -50,6 +52,15 @@ int main(int argc, char** argv) {
                    "output queued for one connection before it is dropped as a reader that does not read")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+=======
+    app.add_option("--world", config.worldFile, "world file (TOML); default: the one built into the server");
+    uint16_t httpPort = 0;
+    auto* httpPortOption =
+        app.add_option("--http-port", httpPort, "port of the picture host, 0 for any free port (default: port + 1)");
+    app.add_option("--pictures", config.pictureDirectory, "folder the picture host serves")->capture_default_str();
+    app.add_option("--picture-url", config.pictureUrl,
+                   "base of the picture links handed to clients (default: http://HOST:HTTP-PORT)");
+>>>>>>> server-game
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
     qp::server::AdminCommand admin;
     CLI::App* adminApp = admin.attach(app);
@@ -67,6 +78,9 @@ int main(int argc, char** argv) {
     limits.sessionDeadline = std::chrono::milliseconds(sessionDeadlineMs);
     limits.messageDeadline = std::chrono::milliseconds(messageDeadlineMs);
     config.handleSignals = true;
+    if (httpPortOption->count() > 0) {
+        config.httpPort = httpPort;
+    }
     qp::server::Server server(config);
     std::string error;
     if (!server.start(error)) {
@@ -74,6 +88,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "listening on " << server.address() << std::endl;
+    std::cout << "pictures on " << server.pictureAddress() << std::endl;
     server.run();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The protocol as a client speaks it, against a real server on an ephemeral port.
 #include "TestServer.h"
 
+#include "bot/CharacterSteps.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "server/content/ContentStore.h"
@@ -135,10 +136,7 @@ TEST(Protocol, EnterGameValues) {
     auto bot = server.loggedIn("alice");
     const ByteSet id = bot->playerIdText();
     EXPECT_EQ(bot->request("04", id), ByteSet("0")); // no character yet
-    {
-        auto stores = server.operatorStores();
-        ASSERT_TRUE(stores->characters.create(bot->playerId(), "alice", 1));
-    }
+    ASSERT_EQ(qp::bot::characterSteps::create(*bot, qp::bot::characterSteps::NewCharacter("alice")), 2);
     EXPECT_EQ(bot->request("04", id), ByteSet("1"));
     EXPECT_EQ(bot->request("04", ""), ByteSet("-1"));
     EXPECT_EQ(bot->request("04", qp::decimal(bot->playerId() + 1)), ByteSet("-2"));

@@ -76,4 +76,14 @@ bool isValidGbk(ByteView bytes) {
     return true;
 }
 
+std::size_t gbkCharacterCount(ByteView gbk) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < gbk.size(); ++i, ++count) {
+        if (static_cast<unsigned char>(gbk[i]) > 0x80) {
+            ++i; // the trail byte of a two-byte character
+        }
+    }
+    return count;
+}
+
 } // namespace qp

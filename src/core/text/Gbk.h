@@ -14,6 +14,9 @@ ByteSet utf8ToGbk(std::string_view utf8);
 // True when every byte sequence of `bytes` is a GBK character (ASCII or a valid pair).
 bool isValidGbk(ByteView bytes);
 
+// How many characters GBK text holds: an ASCII byte is one, a lead byte and its trail are one.
+std::size_t gbkCharacterCount(ByteView gbk);
+
 // Shorthand for GBK literals written in UTF-8 source: gbk("提示：").
 inline ByteSet gbk(std::string_view utf8) { return utf8ToGbk(utf8); }
 

@@ -11,6 +11,7 @@
 #include "server/session/SessionRegistry.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
+#include "server/world/Game.h"
 
 #include <asio/post.hpp>
 #include <spdlog/spdlog.h>
@@ -48,7 +49,8 @@ struct Server::Services {
                   throttle,
                   store,
                   server.m_io.get_executor(),
-                  [&server] { return server.wallClock(); }},
+                  [&server] { return server.wallClock(); },
+                  *server.m_game},
           router(context) {}
 };
 
@@ -60,6 +62,7 @@ Server::~Server() {
     // Hash jobs may still hold work on the io_context; they end with the pool.
     m_services.reset();
     m_sessions.reset();
+    m_game.reset();
     m_content.reset();
     m_stores.reset();
 }
@@ -71,7 +74,15 @@ int64_t Server::wallClock() const {
 
 std::string Server::address() const { return m_config.host + ":" + std::to_string(m_port); }
 
+uint16_t Server::picturePort() const { return m_game ? m_game->picturePort() : 0; }
+
+std::string Server::pictureAddress() const { return m_config.host + ":" + std::to_string(picturePort()); }
+
 bool Server::start(std::string& error) {
+    m_game = Game::start(m_config, error);
+    if (!m_game) {
+        return false;
+    }
     m_stores = Stores::open(m_config.dataDirectory, error);
     if (!m_stores) {
         return false;
@@ -240,7 +251,11 @@ void Server::beginStop() {
     m_acceptor.close(ignored);
     m_signals.cancel(ignored);
     m_persistTimer.cancel();
+<<<<<<< HEAD
     m_acceptTimer.cancel();
+=======
+    m_game->stopPictures();
+>>>>>>> server-game
     m_stopTimer.expires_after(m_config.stopDeadline);
     m_stopTimer.async_wait([this](const std::error_code& error) {
         if (error) {

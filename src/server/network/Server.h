@@ -20,6 +20,7 @@ namespace qp::server {
 
 class Connection;
 class ContentStore;
+class Game;
 class RequestRouter;
 class SessionRegistry;
 struct ServerContext;
@@ -45,6 +46,9 @@ public:
 
     uint16_t port() const { return m_port; }
     std::string address() const;
+    // The picture host's port and address.
+    uint16_t picturePort() const;
+    std::string pictureAddress() const;
 
     // Sends a DF0002 message to every connection of the player (any thread).
     void push(int64_t playerId, ByteView code, ByteView data);
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<Stores> m_stores;
     std::unique_ptr<ContentStore> m_content;
     std::unique_ptr<SessionRegistry> m_sessions;
+    std::unique_ptr<Game> m_game;
     struct Services;
     std::unique_ptr<Services> m_services;
     std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qp::server {
@@ -29,6 +30,13 @@ struct ServerConfig {
     int sealLevel = PayloadCipher::STORE_LEVEL;
     LoginThrottle::Policy throttle;
     bool handleSignals = false; // SIGINT and SIGTERM stop the server
+    // The world file; empty: the one the server was built with.
+    std::string worldFile;
+    // The picture host: its port (none: the game port + 1, or a free one when that is 0), the
+    // folder it serves and the base of the links the server hands out (empty: http://HOST:PORT).
+    std::optional<uint16_t> httpPort;
+    std::string pictureDirectory = QP_PICTURE_DIR;
+    std::string pictureUrl;
 };
 
 } // namespace qp::server

@@ -7,7 +7,6 @@
 #include "server/security/PasswordHasher.h"
 #include "server/session/SessionRegistry.h"
 #include "server/store/AccountStore.h"
-#include "server/store/CharacterStore.h"
 #include "server/content/ContentStore.h"
 #include "text/Number.h"
 
@@ -144,19 +143,6 @@ void logIn(const CallPtr& call) {
     timer->async_wait([call, timer, name = std::move(name), password = std::move(password)](const auto&) mutable {
         checkPassword(call, std::move(name), std::move(password));
     });
-}
-
-void enterGame(const CallPtr& call) {
-    const ByteView id = call->request.data;
-    if (id.empty()) {
-        call->reply->send("-1");
-        return;
-    }
-    if (!call->speaksFor(id)) {
-        call->reply->send("-2");
-        return;
-    }
-    call->reply->send(call->ctx.characters.has(call->session->playerId) ? "1" : "0");
 }
 
 } // namespace qp::server::accountRequests

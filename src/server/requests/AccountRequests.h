@@ -2,7 +2,7 @@
 
 #include "server/requests/Call.h"
 
-// Registration "01", login "02" and entering the game "04".
+// Registration "01" and login "02".
 namespace qp::server::accountRequests {
 
 // "01": account, password and e-mail, each followed by the image separator. Answers 0 for
@@ -13,9 +13,5 @@ void registerAccount(const CallPtr& call);
 // "02": account and password. Answers -1 .. -5 (unknown account, wrong password, logins
 // closed, banned, online on another live connection), 0 for malformed data, or the player id.
 void logIn(const CallPtr& call);
-
-// "04": the player id. Answers -1 for empty data, -2 when the id is not the session's player,
-// 0 while the account has no character, 1 when it has one.
-void enterGame(const CallPtr& call);
 
 } // namespace qp::server::accountRequests

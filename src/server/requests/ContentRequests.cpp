@@ -3,6 +3,7 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "server/content/ContentStore.h"
+#include "server/requests/CharacterRequests.h"
 
 namespace qp::server::contentRequests {
 
@@ -15,6 +16,7 @@ void keepAlive(const CallPtr& call) {
         call->reply->send("-1");
         return;
     }
+    characterRequests::markPresence(*call);
     const WorldClock::Reading now = call->ctx.content.clock().at(call->ctx.wallClock());
     FieldList fields(separators::BAR_SEPARATOR);
     fields.add(now.era);

@@ -3,6 +3,7 @@
 #include "protocol/Envelope.h"
 #include "server/log/LogThrottle.h"
 #include "server/requests/AccountRequests.h"
+#include "server/requests/CharacterRequests.h"
 #include "server/requests/ContentRequests.h"
 #include "server/session/SessionRegistry.h"
 #include "server/session/Ticket.h"
@@ -25,8 +26,13 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"01", {"0", accountRequests::registerAccount}},
         {"02", {"0", accountRequests::logIn}},
         {"03", {"-1", contentRequests::announcement}},
-        {"04", {"-1", accountRequests::enterGame}},
+        {"04", {"-1", characterRequests::enterGame}},
+        {"05", {"0", characterRequests::talentPool}},
+        {"06", {"-1", characterRequests::createCharacter}},
+        {"07", {"1", characterRequests::attributes}},
         {"08", {"-1", contentRequests::keepAlive}},
+        {"60", {"-1", characterRequests::personalInfo}},
+        {"61", {"-1", characterRequests::setBodyImage}},
     };
 }
 

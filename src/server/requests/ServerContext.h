@@ -12,6 +12,7 @@ class AccountStore;
 class CharacterStore;
 class ContentStore;
 class Database;
+class Game;
 class LoginThrottle;
 class PasswordHasher;
 class SessionRegistry;
@@ -32,6 +33,8 @@ struct ServerContext {
     asio::any_io_executor executor;
     // Unix seconds; tests may turn it.
     std::function<int64_t()> wallClock;
+    // The world's content, the picture links and presence marks.
+    Game& game;
 };
 
 } // namespace qp::server

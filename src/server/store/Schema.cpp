@@ -41,6 +41,46 @@ CREATE TABLE characters (
     created_at INTEGER NOT NULL
 );
 )sql",
+    // 2: the whole character: sex, race, attributes, pictures, realm and growth, place, the
+    // personal record; names unique by their name key (ASCII letters folded).
+    R"sql(
+ALTER TABLE characters ADD COLUMN name_key BLOB;
+ALTER TABLE characters ADD COLUMN sex BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN race BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN constitution INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN comprehension INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN mind INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN sense INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN soul INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN luck INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN agility INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN avatar_link BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN body_link BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN realm INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN lifespan INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN place BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN cultivation INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN cultivation_rest INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN cultivation_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN seen_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN life INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN life_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN start_age INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN identity BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN title BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN faction BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN faction_post BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN rebirths INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE characters ADD COLUMN father BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN mother BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN master BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN partner BLOB NOT NULL DEFAULT x'';
+ALTER TABLE characters ADD COLUMN sin INTEGER NOT NULL DEFAULT 0;
+UPDATE characters SET name_key = name
+    WHERE player_id = (SELECT MIN(player_id) FROM characters AS same WHERE same.name = characters.name);
+CREATE UNIQUE INDEX characters_name_key ON characters(name_key);
+CREATE INDEX characters_place ON characters(place);
+)sql",
 };
 
 } // namespace

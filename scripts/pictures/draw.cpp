@@ -1,0 +1,375 @@
+// Draws the pictures the game server's picture host serves: two avatars (176 x 176) and two
+// body images (352 x 487), a cultivator in ink wash on rice paper, in the style of the client's
+// background. Built and run by the build (src/server/CMakeLists.txt); needs only zlib.
+//   qp-draw-pictures FOLDER    writes FOLDER/avatars/{male,female}.png, FOLDER/bodies/{male,female}.png
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- noise -------------------------------------------------------------------------------
+
+double hash(int x, int y, int seed) {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+                 static_cast<uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h ^ (h >> 16)) & 0xFFFFFF) / double(0xFFFFFF);
+}
+
+double smooth(double t) {
+    return t * t * (3 - 2 * t);
+}
+
+double noise(double x, double y, int seed) {
+    const int xi = static_cast<int>(std::floor(x));
+    const int yi = static_cast<int>(std::floor(y));
+    const double tx = smooth(x - xi);
+    const double ty = smooth(y - yi);
+    const double a = hash(xi, yi, seed), b = hash(xi + 1, yi, seed);
+    const double c = hash(xi, yi + 1, seed), d = hash(xi + 1, yi + 1, seed);
+    const double top = a + (b - a) * tx;
+    return top + ((c + (d - c) * tx) - top) * ty;
+}
+
+double fbm(double x, double y, int seed, int octaves = 4) {
+    double sum = 0, amp = 0.5, norm = 0;
+    for (int i = 0; i < octaves; ++i) {
+        sum += amp * noise(x, y, seed + i * 17);
+        norm += amp;
+        x *= 2.03;
+        y *= 2.03;
+        amp *= 0.5;
+    }
+    return sum / norm;
+}
+
+// ---- shapes as signed distances (negative inside), in figure coordinates -------------------
+
+struct P {
+    double x, y;
+};
+using Shape = std::function<double(P)>;
+
+Shape circle(P c, double r) {
+    return [=](P p) { return std::hypot(p.x - c.x, p.y - c.y) - r; };
+}
+
+Shape ellipse(P c, double rx, double ry) {
+    return [=](P p) {
+        const double dx = (p.x - c.x) / rx, dy = (p.y - c.y) / ry;
+        return (std::sqrt(dx * dx + dy * dy) - 1) * std::min(rx, ry);
+    };
+}
+
+Shape segment(P a, P b, double width) {
+    return [=](P p) {
+        const double bx = b.x - a.x, by = b.y - a.y;
+        const double t = std::clamp(((p.x - a.x) * bx + (p.y - a.y) * by) / (bx * bx + by * by), 0.0, 1.0);
+        return std::hypot(p.x - a.x - bx * t, p.y - a.y - by * t) - width / 2;
+    };
+}
+
+Shape polygon(std::vector<P> v) {
+    return [v = std::move(v)](P p) {
+        double d = 1e18;
+        bool inside = false;
+        for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+            const double ex = v[j].x - v[i].x, ey = v[j].y - v[i].y;
+            const double wx = p.x - v[i].x, wy = p.y - v[i].y;
+            const double t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+            d = std::min(d, std::hypot(wx - ex * t, wy - ey * t));
+            if ((v[i].y > p.y) != (v[j].y > p.y) && p.x < ex * (p.y - v[i].y) / ey + v[i].x) {
+                inside = !inside;
+            }
+        }
+        return inside ? -d : d;
+    };
+}
+
+// A brush stroke along a quadratic curve.
+Shape curve(P a, P control, P b, double width) {
+    return [=](P p) {
+        double d = 1e18;
+        P prev = a;
+        for (int i = 1; i <= 16; ++i) {
+            const double t = i / 16.0, u = 1 - t;
+            const P next{u * u * a.x + 2 * u * t * control.x + t * t * b.x,
+                         u * u * a.y + 2 * u * t * control.y + t * t * b.y};
+            d = std::min(d, segment(prev, next, width * (1.0 - 0.5 * t))(p));
+            prev = next;
+        }
+        return d;
+    };
+}
+
+Shape below(Shape a, double y) { // the part of a above the line y (smaller y)
+    return [=](P p) { return std::max(a(p), p.y - y); };
+}
+
+// ---- canvas --------------------------------------------------------------------------------
+
+struct Rgb {
+    double r, g, b;
+};
+
+constexpr Rgb PAPER{238, 229, 206};
+constexpr Rgb INK{28, 30, 34};
+constexpr Rgb SKIN{232, 214, 188};
+constexpr Rgb VERMILION{178, 48, 36};
+constexpr Rgb JADE{92, 138, 120};
+
+class Canvas {
+public:
+    // Figure coordinates: canvas pixel = offset + figure point * scale.
+    Canvas(int width, int height, double scale, P offset)
+        : m_w(width), m_h(height), m_scale(scale), m_offset(offset), m_px(static_cast<std::size_t>(width * height)) {}
+
+    void paper(int seed) {
+        for (int y = 0; y < m_h; ++y) {
+            for (int x = 0; x < m_w; ++x) {
+                const double fibre = fbm(x / 3.0, y / 40.0, seed, 3) * 0.6 + fbm(x / 60.0, y / 60.0, seed + 5, 3) * 0.4;
+                const double shade = (fibre - 0.5) * 16 + (hash(x, y, seed) - 0.5) * 5;
+                m_px[idx(x, y)] = {PAPER.r + shade, PAPER.g + shade, PAPER.b + shade * 1.1};
+            }
+        }
+    }
+
+    // Lays colour over `shape`: soft, noisy edges like ink on paper, uneven density inside.
+    void ink(const Shape& shape, Rgb color, double density, double soft, double rough, int seed) {
+        for (int y = 0; y < m_h; ++y) {
+            for (int x = 0; x < m_w; ++x) {
+                const P f{(x - m_offset.x) / m_scale, (y - m_offset.y) / m_scale};
+                double d = shape(f);
+                if (d > soft + rough) {
+                    continue;
+                }
+                d += (fbm(f.x / 9.0, f.y / 9.0, seed) - 0.5) * rough;
+                const double edge = std::clamp((soft - d) / (2 * soft), 0.0, 1.0);
+                if (edge <= 0) {
+                    continue;
+                }
+                const double body = 0.7 + 0.6 * fbm(f.x / 40.0, f.y / 40.0, seed + 31);
+                const double a = std::clamp(density * smooth(edge) * body, 0.0, 1.0);
+                Rgb& px = m_px[idx(x, y)];
+                px = {px.r + (color.r - px.r) * a, px.g + (color.g - px.g) * a, px.b + (color.b - px.b) * a};
+            }
+        }
+    }
+
+    // A ring of ink along the edge of `shape`.
+    void outline(const Shape& shape, double width, double density, int seed) {
+        ink([&](P p) { return std::abs(shape(p)) - width / 2; }, INK, density, 0.8, 1.2, seed);
+    }
+
+    // Mist at the foot of the picture, fading to paper.
+    void mist(double fromY, double toY) {
+        for (int y = 0; y < m_h; ++y) {
+            const double a = std::clamp((y - fromY) / (toY - fromY), 0.0, 1.0) * 0.55;
+            for (int x = 0; x < m_w; ++x) {
+                Rgb& px = m_px[idx(x, y)];
+                px = {px.r + (PAPER.r - px.r) * a, px.g + (PAPER.g - px.g) * a, px.b + (PAPER.b - px.b) * a};
+            }
+        }
+    }
+
+    bool savePng(const std::filesystem::path& file) const {
+        std::vector<unsigned char> raw;
+        raw.reserve(static_cast<std::size_t>(m_h * (m_w * 3 + 1)));
+        for (int y = 0; y < m_h; ++y) {
+            raw.push_back(0); // no filter
+            for (int x = 0; x < m_w; ++x) {
+                const Rgb& px = m_px[idx(x, y)];
+                for (const double c : {px.r, px.g, px.b}) {
+                    raw.push_back(static_cast<unsigned char>(std::clamp(std::lround(c), 0L, 255L)));
+                }
+            }
+        }
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        std::vector<unsigned char> packed(size);
+        if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+            return false;
+        }
+        packed.resize(size);
+        std::string png("\x89PNG\r\n\x1a\n", 8);
+        auto chunk = [&png](const char* type, const std::string& data) {
+            const auto be32 = [](uint32_t v) {
+                return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+            };
+            const std::string body = std::string(type, 4) + data;
+            png += be32(static_cast<uint32_t>(data.size())) + body;
+            png += be32(static_cast<uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+        };
+        const auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+        chunk("IHDR", be32(static_cast<uint32_t>(m_w)) + be32(static_cast<uint32_t>(m_h)) +
+                          std::string("\x08\x02\x00\x00\x00", 5));
+        chunk("IDAT", std::string(packed.begin(), packed.end()));
+        chunk("IEND", "");
+        std::ofstream out(file, std::ios::binary);
+        out.write(png.data(), static_cast<std::streamsize>(png.size()));
+        return static_cast<bool>(out);
+    }
+
+private:
+    std::size_t idx(int x, int y) const { return static_cast<std::size_t>(y * m_w + x); }
+
+    int m_w, m_h;
+    double m_scale;
+    P m_offset;
+    std::vector<Rgb> m_px;
+};
+
+// ---- the cultivator, in figure coordinates of the 352 x 487 body picture -------------------
+
+void distantMountains(Canvas& c, int seed) {
+    const auto ridge = [seed](double base, double amp, double scale, int s) {
+        return [=](P p) {
+            const double top = base - amp * fbm(p.x / scale, 0.5, seed + s, 5);
+            return top - p.y;
+        };
+    };
+    c.ink(ridge(400, 150, 120, 1), INK, 0.16, 6, 10, seed + 1);
+    c.ink(ridge(470, 120, 90, 2), INK, 0.26, 5, 10, seed + 2);
+    c.mist(420, 487);
+    c.ink(circle({270, 70}, 30), VERMILION, 0.32, 3, 3, seed + 3); // a pale sun
+}
+
+void figure(Canvas& c, bool male, int seed) {
+    if (!male) { // long hair falling behind the shoulders
+        c.ink(polygon({{150, 110}, {202, 110}, {210, 200}, {176, 208}, {142, 200}}), INK, 0.85, 2, 6, seed + 12);
+    }
+
+    const Rgb robe = male ? Rgb{44, 54, 66} : Rgb{60, 66, 76};
+    const Shape robeShape = polygon({{160, 150},
+                                     {192, 150},
+                                     {236, 172},
+                                     {262, 215},
+                                     {292, 322},
+                                     {262, 338},
+                                     {242, 300},
+                                     {240, 330},
+                                     {256, 442},
+                                     {96, 442},
+                                     {112, 330},
+                                     {110, 300},
+                                     {90, 338},
+                                     {60, 322},
+                                     {90, 215},
+                                     {116, 172}});
+    c.ink(robeShape, robe, male ? 0.62 : 0.6, 2, 7, seed + 20);
+    c.outline(robeShape, 2.2, 0.8, seed + 21);
+    // folds of the sleeves and the skirt
+    c.ink(curve({104, 230}, {96, 290}, {80, 326}, 2), INK, 0.55, 0.8, 1.5, seed + 22);
+    c.ink(curve({248, 230}, {256, 290}, {272, 326}, 2), INK, 0.55, 0.8, 1.5, seed + 23);
+    c.ink(curve({150, 280}, {140, 360}, {132, 438}, 1.6), INK, 0.4, 0.8, 1.5, seed + 24);
+    c.ink(curve({202, 280}, {212, 360}, {220, 438}, 1.6), INK, 0.4, 0.8, 1.5, seed + 25);
+    // the crossed collar, light against the robe
+    c.ink(polygon({{160, 150}, {192, 150}, {176, 210}}), SKIN, 0.9, 1, 1, seed + 26);
+    c.ink(segment({192, 150}, {164, 214}, 5), PAPER, 0.85, 1, 1, seed + 27);
+    c.ink(segment({160, 150}, {178, 196}, 4), PAPER, 0.8, 1, 1, seed + 28);
+    // the sash and its ribbons
+    c.ink(segment({122, 255}, {230, 255}, 11), male ? INK : JADE, 0.75, 1.2, 2, seed + 29);
+    c.ink(curve({190, 260}, {200, 300}, {188, 340}, 4), male ? INK : JADE, 0.65, 1, 2, seed + 30);
+    c.ink(curve({198, 260}, {214, 296}, {208, 332}, 3.5), male ? INK : JADE, 0.6, 1, 2, seed + 31);
+    // shoes below the hem
+    c.ink(ellipse({150, 446}, 12, 5), INK, 0.85, 1, 1, seed + 32);
+    c.ink(ellipse({202, 446}, 12, 5), INK, 0.85, 1, 1, seed + 33);
+
+    if (!male) { // a jade shawl drifting from arm to arm
+        c.ink(curve({68, 320}, {176, 175}, {286, 322}, 7), JADE, 0.5, 1.5, 3, seed + 34);
+        c.ink(curve({64, 322}, {46, 380}, {70, 430}, 5), JADE, 0.45, 1.5, 3, seed + 35);
+        c.ink(curve({290, 324}, {310, 380}, {286, 430}, 5), JADE, 0.45, 1.5, 3, seed + 36);
+    }
+
+    // head and face
+    const Shape face = ellipse({176, 118}, 22, 28);
+    c.ink(segment({176, 136}, {176, 154}, 14), SKIN, 0.95, 1, 1, seed + 40); // neck
+    c.ink(face, SKIN, 0.97, 1.2, 2, seed + 41);
+    c.outline(face, 1.6, 0.7, seed + 42);
+    c.ink(segment({166, 119}, {171, 118}, 1.8), INK, 0.85, 0.6, 0.5, seed + 43);
+    c.ink(segment({181, 118}, {186, 119}, 1.8), INK, 0.85, 0.6, 0.5, seed + 44);
+    c.ink(segment({174, 134}, {178, 134}, 1.4), VERMILION, 0.6, 0.6, 0.4, seed + 45);
+    if (male) {
+        c.ink(below(ellipse({176, 108}, 24, 22), 106), INK, 0.92, 1.2, 3, seed + 46);        // hair
+        c.ink(circle({176, 80}, 11), INK, 0.92, 1.2, 3, seed + 47);                          // topknot
+        c.ink(segment({156, 83}, {198, 76}, 3), Rgb{196, 168, 98}, 0.9, 0.8, 1, seed + 48);  // hairpin
+        c.ink(curve({160, 142}, {168, 160}, {176, 164}, 1.4), INK, 0.35, 0.6, 1, seed + 49); // a short beard
+    } else {
+        c.ink(below(ellipse({176, 110}, 26, 25), 104), INK, 0.92, 1.2, 3, seed + 46);
+        c.ink(ellipse({176, 80}, 18, 11), INK, 0.92, 1.2, 3, seed + 47);                         // a high bun
+        c.ink(segment({150, 74}, {202, 86}, 2.5), Rgb{196, 168, 98}, 0.9, 0.8, 1, seed + 48);    // hairpin
+        c.ink(curve({142, 92}, {128, 120}, {136, 150}, 2.5), VERMILION, 0.7, 0.8, 1, seed + 49); // ribbons
+        c.ink(curve({210, 92}, {224, 120}, {216, 150}, 2.5), VERMILION, 0.7, 0.8, 1, seed + 50);
+        c.ink(circle({176, 90}, 3.5), JADE, 0.9, 0.6, 0.5, seed + 51); // a jade ornament
+    }
+}
+
+// A small vermilion seal with a pale cross-hatched face.
+void seal(Canvas& c, P at, double size, int seed) {
+    const Shape box = polygon({{at.x, at.y}, {at.x + size, at.y}, {at.x + size, at.y + size}, {at.x, at.y + size}});
+    c.ink(box, VERMILION, 0.85, 1, 1.5, seed);
+    // a frame and two strokes: a seal script too small to read
+    const double m = size / 7, w = size / 12;
+    const Shape inner = polygon({{at.x + m, at.y + m},
+                                 {at.x + size - m, at.y + m},
+                                 {at.x + size - m, at.y + size - m},
+                                 {at.x + m, at.y + size - m}});
+    c.ink([&](P p) { return std::abs(inner(p)) - w / 2; }, PAPER, 0.7, 0.5, 0.6, seed + 1);
+    c.ink(segment({at.x + 2.2 * m, at.y + size * 0.38}, {at.x + size - 2.2 * m, at.y + size * 0.38}, w), PAPER, 0.7,
+          0.5, 0.6, seed + 2);
+    c.ink(segment({at.x + 2.2 * m, at.y + size * 0.62}, {at.x + size * 0.5, at.y + size * 0.62}, w), PAPER, 0.7, 0.5,
+          0.6, seed + 3);
+}
+
+bool drawBody(const std::filesystem::path& file, bool male) {
+    Canvas c(352, 487, 1.0, {0, 0});
+    const int seed = male ? 101 : 202;
+    c.paper(seed);
+    distantMountains(c, seed);
+    figure(c, male, seed);
+    seal(c, {306, 432}, 26, seed + 90);
+    return c.savePng(file);
+}
+
+bool drawAvatar(const std::filesystem::path& file, bool male) {
+    // Head and shoulders: the figure enlarged, inside an ink-wash ring.
+    const double scale = 1.25;
+    Canvas c(176, 176, scale, {88 - 176 * scale, 92 - 140 * scale});
+    const int seed = male ? 303 : 404;
+    c.paper(seed);
+    c.ink(circle({176, 134}, 66), male ? Rgb{120, 140, 150} : Rgb{150, 160, 140}, 0.22, 6, 8, seed + 1);
+    figure(c, male, male ? 101 : 202);
+    c.ink([](P p) { return std::abs(std::hypot(p.x - 176, p.y - 134) - 68) - 1.6; }, INK, 0.75, 1, 4, seed + 2);
+    seal(c, {224, 186}, 12, seed + 90);
+    return c.savePng(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder / "avatars");
+    std::filesystem::create_directories(folder / "bodies");
+    const bool ok = drawAvatar(folder / "avatars" / "male.png", true) &&
+                    drawAvatar(folder / "avatars" / "female.png", false) &&
+                    drawBody(folder / "bodies" / "male.png", true) && drawBody(folder / "bodies" / "female.png", false);
+    if (!ok) {
+        std::fprintf(stderr, "cannot write the pictures into %s\n", folder.string().c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "server/pictures/PictureHost.h"
+#include "server/world/World.h"
+#include "text/ByteSet.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace qp::server {
+
+struct ServerConfig;
+
+// The game as request handlers see it: the world file's content, the picture host and the base
+// of the links that point at it, and when each player's presence was last written. Used on the
+// server's thread (the picture host serves on threads of its own).
+class Game {
+public:
+    // Loads the world file (config.worldFile, or the built-in one) and starts the picture host
+    // (config.httpPort, or the game port + 1). Empty pointer and `error` set on failure.
+    static std::unique_ptr<Game> start(const ServerConfig& config, std::string& error);
+
+    Game(World world, std::string pictureBaseUrl);
+
+    const World& world() const { return m_world; }
+    // A picture link of the world file as a client fetches it: a path on the picture host gets
+    // the host's base URL in front; full links stay as they are.
+    ByteSet pictureLink(std::string_view link) const;
+    const std::string& pictureBaseUrl() const { return m_pictureBaseUrl; }
+    uint16_t picturePort() const { return m_pictures ? m_pictures->port() : 0; }
+    void stopPictures();
+
+    // Whether presence of `playerId` seen at `now` should be written now: at most once a minute
+    // per player (and twice per presence window), so a flood of keep-alives is no flood of writes.
+    bool presenceDue(int64_t playerId, int64_t now);
+
+private:
+    World m_world;
+    std::string m_pictureBaseUrl;
+    std::unique_ptr<PictureHost> m_pictures;
+    std::unordered_map<int64_t, int64_t> m_presenceWritten;
+};
+
+} // namespace qp::server

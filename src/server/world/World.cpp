@@ -1,0 +1,22 @@
+#include "server/world/World.h"
+
+#include <algorithm>
+
+namespace qp::server {
+
+const World::Sex* World::findSex(ByteView name) const {
+    const auto it = std::find_if(sexes.begin(), sexes.end(), [&](const Sex& s) { return s.name == name; });
+    return it == sexes.end() ? nullptr : &*it;
+}
+
+const World::Race* World::findRace(ByteView name) const {
+    const auto it = std::find_if(races.begin(), races.end(), [&](const Race& r) { return r.name == name; });
+    return it == races.end() ? nullptr : &*it;
+}
+
+const World::Realm& World::realm(int64_t index) const {
+    const auto last = static_cast<int64_t>(realms.size()) - 1;
+    return realms[static_cast<std::size_t>(std::clamp<int64_t>(index, 0, last))];
+}
+
+} // namespace qp::server

@@ -1,0 +1,140 @@
+#include "server/world/WorldLoader.h"
+#include "text/Gbk.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace qp::server;
+
+namespace {
+
+TEST(WorldLoader, TheBuiltInWorldHasTheRacesSexesAndRealms) {
+    std::string error;
+    const auto world = worldLoader::builtIn(error);
+    ASSERT_TRUE(world) << error;
+    EXPECT_EQ(world->character.talentPoints, 10);
+    ASSERT_EQ(world->sexes.size(), 2u);
+    EXPECT_TRUE(world->findSex(qp::gbk("男性")));
+    EXPECT_TRUE(world->findSex(qp::gbk("女性")));
+    EXPECT_EQ(world->findSex(qp::gbk("男性"))->avatar, "/avatars/male.png");
+    const struct {
+        const char* race;
+        Attributes::Index attribute;
+        int64_t innate;
+    } innate[] = {
+        {"人族", Attributes::MIND, 1},         {"人族", Attributes::COMPREHENSION, 1}, {"人族", Attributes::SENSE, 0},
+        {"妖族", Attributes::CONSTITUTION, 2}, {"魔族", Attributes::AGILITY, 1},       {"魔族", Attributes::LUCK, 0},
+        {"古族", Attributes::SOUL, 1},
+    };
+    for (const auto& i : innate) {
+        const auto* race = world->findRace(qp::gbk(i.race));
+        ASSERT_TRUE(race) << i.race;
+        EXPECT_EQ(race->innate[i.attribute], i.innate) << i.race << " " << i.attribute;
+    }
+    EXPECT_EQ(world->races.size(), 4u);
+    EXPECT_EQ(world->findRace(qp::gbk("古族"))->innate.sum(), 7);
+    EXPECT_EQ(world->realms.front().name, qp::gbk("炼气期"));
+    EXPECT_EQ(world->start.key, "qingping_town");
+}
+
+// A small valid world; each case below breaks one line of it.
+const std::string SMALL = R"([character]
+talent_points = 4
+start_age = 16
+base_life = 100
+life_per_constitution = 100
+life_regen_per_minute = 10
+identity = "散修"
+none = "无"
+
+[cultivation]
+per_online_minute = 6
+mind_bonus_percent = 10
+presence_seconds = 660
+
+[start]
+place = "town"
+name = "小镇"
+
+[[sexes]]
+name = "男性"
+avatar = "/avatars/male.png"
+body = "http://example.org/body.png"
+
+[[races]]
+name = "人族"
+innate = { constitution = 0, comprehension = 1, mind = 1, sense = 0, soul = 0, luck = 0, agility = 0 }
+
+[[races]]
+name = "妖族"
+innate = { constitution = 2, comprehension = 0, mind = 0, sense = 0, soul = 0, luck = 0, agility = 0 }
+
+[[realms]]
+name = "炼气期"
+cultivation_cap = 1000
+lifespan = 120
+
+[[realms]]
+name = "筑基期"
+cultivation_cap = 5000
+lifespan = 200
+)";
+
+std::string replaced(const std::string& from, const std::string& to) {
+    std::string text = SMALL;
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+TEST(WorldLoader, ErrorsNameFileLineAndField) {
+    std::string error;
+    ASSERT_TRUE(worldLoader::parse(SMALL, "small.toml", error)) << error;
+
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {replaced("talent_points = 4", "talent_points = -4"), "small.toml:2: character.talent_points: a whole number"},
+        {replaced("talent_points = 4", "talent_points = \"4\""),
+         "small.toml:2: character.talent_points: a whole number"},
+        {replaced("start_age = 16", "start_ag = 16"), "small.toml:3: character.start_ag: unknown key"},
+        {replaced("identity = \"散修\"\n", ""), "small.toml:1: character.identity: missing"},
+        {replaced("mind = 1, sense", "mind = 101, sense"),
+         "small.toml:26: races[1].innate.mind: a whole number from 0 to 100"},
+        {replaced("luck = 0, agility = 0 }\n\n[[races]]", "luck = 0 }\n\n[[races]]"),
+         "small.toml:26: races[1].innate.agility: missing"},
+        {replaced("name = \"妖族\"", "name = \"人族\""), "small.toml:29: races[2].name: this race is listed twice"},
+        {replaced("name = \"妖族\"", "name = \"妖|族\""), "small.toml:29: races[2].name: no blank"},
+        {replaced("name = \"男性\"", "name = \"\""), "small.toml:20: sexes[1].name: 1 to 16 characters"},
+        {replaced("avatar = \"/avatars/male.png\"", "avatar = \"ftp://x\""), "small.toml:21: sexes[1].avatar: a path"},
+        {replaced("cultivation_cap = 5000", "cultivation_cap = 1000"),
+         "small.toml:39: realms[2].cultivation_cap: each realm's cap must be above"},
+        {replaced("place = \"town\"", "place = \"Town Square\""), "small.toml:16: start.place: a key"},
+        {replaced("presence_seconds = 660", "presence_seconds = 660\nextra = 1"),
+         "small.toml:14: cultivation.extra: unknown key"},
+        {replaced("[[sexes]]", "[[sexes]"), "small.toml:19:"},
+        {replaced("[start]\nplace = \"town\"\nname = \"小镇\"\n", ""), "start: missing"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        EXPECT_FALSE(worldLoader::parse(c.text, "small.toml", message)) << c.error;
+        EXPECT_NE(message.find(c.error), std::string::npos) << "got: " << message << "\nwanted: " << c.error;
+    }
+}
+
+TEST(WorldLoader, ReadsAFileAndNamesAMissingOne) {
+    const auto path = std::filesystem::temp_directory_path() / "qp-world-test.toml";
+    std::ofstream(path) << SMALL;
+    std::string error;
+    const auto world = worldLoader::loadFile(path.string(), error);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(world) << error;
+    EXPECT_EQ(world->character.talentPoints, 4);
+    EXPECT_FALSE(worldLoader::loadFile(path.string(), error));
+    EXPECT_NE(error.find("qp-world-test.toml: cannot be read"), std::string::npos) << error;
+}
+
+} // namespace
