@@ -22,7 +22,6 @@ int main(int argc, char** argv) {
     app.add_option("--keepalive-ms", keepAliveMs, "the clients' keep-alive interval in milliseconds")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-<<<<<<< HEAD
     auto& limits = config.limits;
     long sessionDeadlineMs = static_cast<long>(limits.sessionDeadline.count());
     long messageDeadlineMs = static_cast<long>(limits.messageDeadline.count());
@@ -52,7 +51,6 @@ int main(int argc, char** argv) {
                    "output queued for one connection before it is dropped as a reader that does not read")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-=======
     app.add_option("--world", config.worldFile, "world file (TOML); default: the one built into the server");
     uint16_t httpPort = 0;
     auto* httpPortOption =
@@ -60,7 +58,6 @@ int main(int argc, char** argv) {
     app.add_option("--pictures", config.pictureDirectory, "folder the picture host serves")->capture_default_str();
     app.add_option("--picture-url", config.pictureUrl,
                    "base of the picture links handed to clients (default: http://HOST:HTTP-PORT)");
->>>>>>> server-game
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
     qp::server::AdminCommand admin;
     CLI::App* adminApp = admin.attach(app);

@@ -251,11 +251,8 @@ void Server::beginStop() {
     m_acceptor.close(ignored);
     m_signals.cancel(ignored);
     m_persistTimer.cancel();
-<<<<<<< HEAD
     m_acceptTimer.cancel();
-=======
     m_game->stopPictures();
->>>>>>> server-game
     m_stopTimer.expires_after(m_config.stopDeadline);
     m_stopTimer.async_wait([this](const std::error_code& error) {
         if (error) {
