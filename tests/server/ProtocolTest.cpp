@@ -53,8 +53,8 @@ TEST(Protocol, RegistrationValues) {
     const struct {
         ByteSet name, password, email;
     } refused[] = {
-        {"bad name", "secret", "x@qp.test"}, {"carol", "", "x@qp.test"},     {"carol", "secret", "no-at.test"},
-        {"carol", "secret", "no@fullstop"}, {"carol", "\xFF\xFF", "x@qp.test"}, {ByteSet(40, 'c'), "s", "x@qp.test"},
+        {"bad name", "secret", "x@qp.test"}, {"carol", "", "x@qp.test"},         {"carol", "secret", "no-at.test"},
+        {"carol", "secret", "no@fullstop"},  {"carol", "\xFF\xFF", "x@qp.test"}, {ByteSet(40, 'c'), "s", "x@qp.test"},
     };
     for (const auto& r : refused) {
         EXPECT_EQ(bot->registerAccount(r.name, r.password, r.email), 1) << r.name << " " << r.email;
@@ -71,6 +71,7 @@ TEST(Protocol, RegistrationValues) {
         ContentStore content(stores->settings, ContentDefaults::builtIn());
         ASSERT_EQ(content.setRegistrationOpen(false), "");
     }
+    server.applyOperatorChanges();
     EXPECT_EQ(bot->registerAccount("erin", "secret", "erin@qp.test"), 5);
 }
 
@@ -108,6 +109,7 @@ TEST(Protocol, LoginValues) {
         ContentStore content(stores->settings, ContentDefaults::builtIn());
         ASSERT_EQ(content.setLoginsOpen(false), "");
     }
+    server.applyOperatorChanges();
     EXPECT_EQ(second->logIn("alice", "secret"), -3);
 
     EXPECT_EQ(second->request("02", "no separator at all"), ByteSet("0"));

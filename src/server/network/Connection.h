@@ -32,6 +32,7 @@ public:
 
     void send(ByteView cls, ByteView code, ByteView data) override;
     bool isOpen() const override { return m_open; }
+    void closeAfterSending() override { stopReading(); }
     Clock::time_point lastHeard() const override { return m_lastHeard; }
     void beginRequest() override { ++m_inHand; }
     void endRequest() override;

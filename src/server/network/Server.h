@@ -8,6 +8,7 @@
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,8 +24,10 @@ struct ServerContext;
 struct Stores;
 
 // The game server: one io_context on one thread serves every connection; password hashes run
-// on a small pool beside it. start() opens the database and listens; run() serves until stop().
-// A stop accepts no more connections, answers the requests in hand, then closes the database.
+// on a small pool beside it and the database on the store's own thread (StoreQueue), so the
+// network thread never waits on disk. start() opens the database and listens; run() serves until
+// stop(). A stop accepts no more connections, answers the requests in hand, stores the sessions'
+// counters, then closes the database.
 class Server {
 public:
     explicit Server(ServerConfig config);
@@ -46,9 +49,16 @@ public:
     // Sends a DF0002 message to every connection of the player (any thread).
     void push(int64_t playerId, ByteView code, ByteView data);
 
+    // Reads the operator's settings and bans now and waits until they apply (any thread but the
+    // server's; the server also looks every `settingsCheckInterval`).
+    void reloadSettings();
+
 private:
     void accept();
     void schedulePersist();
+    void scheduleSettingsCheck();
+    // Looks for commits of admin commands on the store's thread; applies them, then `then()`.
+    void checkSettings(std::function<void()> then);
     void beginStop();
     void finishStopWhenIdle();
     int64_t wallClock() const;
@@ -59,9 +69,11 @@ private:
     asio::signal_set m_signals{m_io};
     asio::steady_timer m_persistTimer{m_io};
     asio::steady_timer m_stopTimer{m_io};
+    asio::steady_timer m_settingsTimer{m_io};
     std::unique_ptr<Stores> m_stores;
     std::unique_ptr<ContentStore> m_content;
-    std::unique_ptr<SessionRegistry> m_sessions;
+    int64_t m_settingsVersion = -1;
+    bool m_finalPersist = false;
     struct Services;
     std::unique_ptr<Services> m_services;
     std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;

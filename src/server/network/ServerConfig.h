@@ -20,8 +20,10 @@ struct ServerConfig {
     // How long a stop waits for the requests in hand before it closes every connection.
     std::chrono::milliseconds stopDeadline{10000};
     unsigned hashThreads = 0; // 0: one per core
-    // How often the operator's settings are looked up again (admin commands apply after it).
+    // How often the operator's settings and bans are looked up again (admin commands apply after it).
     std::chrono::milliseconds settingsCheckInterval{100};
+    // Stored sessions not seen for this long are deleted.
+    std::chrono::seconds sessionMaxIdle{std::chrono::hours(7 * 24)};
     std::size_t maxBufferedBytes = 1u << 20;
     // Packets are cipher text, which deflate cannot shrink: the server stores it in the zlib
     // container instead of compressing (the client inflates both alike).

@@ -3,12 +3,12 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "server/account/AccountRules.h"
+#include "server/content/ContentStore.h"
 #include "server/security/LoginThrottle.h"
 #include "server/security/PasswordHasher.h"
 #include "server/session/SessionRegistry.h"
-#include "server/store/AccountStore.h"
-#include "server/store/CharacterStore.h"
-#include "server/content/ContentStore.h"
+#include "server/store/StoreQueue.h"
+#include "server/store/Stores.h"
 #include "text/Number.h"
 
 #include <asio/steady_timer.hpp>
@@ -22,9 +22,8 @@ std::string printable(ByteView name) {
     return accountRules::validName(name) ? std::string(name) : std::string("<invalid name>");
 }
 
-void finishLogin(const CallPtr& call, const ByteSet& name, bool passwordOk) {
+void finishLogin(const CallPtr& call, const ByteSet& name, const std::optional<Account>& account, bool passwordOk) {
     ServerContext& ctx = call->ctx;
-    const auto account = ctx.accounts.findByName(name);
     if (!account) {
         ctx.throttle.failed(name, LoginThrottle::Clock::now());
         call->reply->send("-1");
@@ -42,24 +41,73 @@ void finishLogin(const CallPtr& call, const ByteSet& name, bool passwordOk) {
         call->reply->send("-4");
         return;
     }
-    if (ctx.sessions.onlineElsewhere(account->id, *call->session, Peer::Clock::now())) {
+    // The connection may have opened a new session while the password was checked: the client
+    // speaks with that one now, so the login goes there.
+    std::shared_ptr<Session> session = call->session;
+    if (const auto& current = call->peer->session(); current && call->peer->isOpen()) {
+        session = current;
+    }
+    if (ctx.sessions.onlineElsewhere(account->id, *session, Peer::Clock::now())) {
         call->reply->send("-5");
         return;
     }
-    if (!ctx.sessions.logIn(*call->session, account->id, ctx.wallClock())) {
-        call->reply->send("0");
-        return;
-    }
-    spdlog::info("login: account {} logged in as player {}", printable(name), account->id);
-    call->reply->send(decimal(account->id));
+    const int64_t id = account->id;
+    ctx.sessions.logIn(session, id, ctx.wallClock(), [call, name, id](bool ok) {
+        if (!ok) {
+            call->reply->send("0");
+            return;
+        }
+        spdlog::info("login: account {} logged in as player {}", printable(name), id);
+        call->reply->send(decimal(id));
+    });
+}
+
+void createAccount(const CallPtr& call, const ByteSet& name, const ByteSet& email, std::string hash) {
+    const int64_t now = call->ctx.wallClock();
+    struct Outcome {
+        AccountStore::Created created = AccountStore::Created::Failed;
+        int64_t id = 0;
+    };
+    call->ctx.store.run<Outcome>(
+        [name, email, hash = std::move(hash), now](Stores& stores) {
+            Outcome outcome;
+            outcome.created = stores.accounts.create(name, email, hash, now, outcome.id);
+            return outcome;
+        },
+        [call, name](std::optional<Outcome> outcome) {
+            switch (outcome ? outcome->created : AccountStore::Created::Failed) {
+            case AccountStore::Created::Ok:
+                spdlog::info("register: account {} created as player {}", printable(name), outcome->id);
+                call->reply->send("4");
+                break;
+            case AccountStore::Created::NameTaken:
+                call->reply->send("2");
+                break;
+            case AccountStore::Created::EmailTaken:
+                call->reply->send("3");
+                break;
+            case AccountStore::Created::Failed:
+                call->reply->send("1");
+                break;
+            }
+        });
 }
 
 void checkPassword(const CallPtr& call, ByteSet name, ByteSet password) {
     ServerContext& ctx = call->ctx;
-    const auto account = ctx.accounts.findByName(name);
-    std::string hash = account ? account->passwordHash : std::string();
-    ctx.hasher.verifyAsync(std::move(hash), std::move(password),
-                           [call, name = std::move(name)](bool ok) { finishLogin(call, name, ok); });
+    ctx.store.run<std::optional<Account>>(
+        [name](Stores& stores) { return stores.accounts.findByName(name); },
+        [call, name, password = std::move(password)](std::optional<std::optional<Account>> found) mutable {
+            if (!found) {
+                call->reply->send("0");
+                return;
+            }
+            std::string hash = *found ? (*found)->passwordHash : std::string();
+            call->ctx.hasher.verifyAsync(std::move(hash), std::move(password),
+                                         [call, name = std::move(name), account = std::move(*found)](bool ok) {
+                                             finishLogin(call, name, account, ok);
+                                         });
+        });
 }
 
 } // namespace
@@ -82,38 +130,28 @@ void registerAccount(const CallPtr& call) {
         call->reply->send("1");
         return;
     }
-    if (ctx.accounts.nameTaken(name)) {
-        call->reply->send("2");
-        return;
-    }
-    if (ctx.accounts.emailTaken(email)) {
-        call->reply->send("3");
-        return;
-    }
-    ctx.hasher.hashAsync(std::move(password), [call, name, email](std::string hash) {
-        ServerContext& ctx = call->ctx;
-        if (hash.empty()) {
-            spdlog::error("register: cannot hash a password");
-            call->reply->send("1");
-            return;
-        }
-        int64_t id = 0;
-        switch (ctx.accounts.create(name, email, hash, ctx.wallClock(), id)) {
-        case AccountStore::Created::Ok:
-            spdlog::info("register: account {} created as player {}", printable(name), id);
-            call->reply->send("4");
-            break;
-        case AccountStore::Created::NameTaken:
-            call->reply->send("2");
-            break;
-        case AccountStore::Created::EmailTaken:
-            call->reply->send("3");
-            break;
-        case AccountStore::Created::Failed:
-            call->reply->send("1");
-            break;
-        }
-    });
+    // Taken names are answered before the costly hash; create() checks again.
+    ctx.store.run<ByteSet>(
+        [name, email](Stores& stores) -> ByteSet {
+            if (stores.accounts.nameTaken(name)) {
+                return "2";
+            }
+            return stores.accounts.emailTaken(email) ? "3" : "";
+        },
+        [call, name, email, password = std::move(password)](std::optional<ByteSet> taken) mutable {
+            if (!taken || !taken->empty()) {
+                call->reply->send(taken ? *taken : ByteSet("1"));
+                return;
+            }
+            call->ctx.hasher.hashAsync(std::move(password), [call, name, email](std::string hash) {
+                if (hash.empty()) {
+                    spdlog::error("register: cannot hash a password");
+                    call->reply->send("1");
+                    return;
+                }
+                createAccount(call, name, email, std::move(hash));
+            });
+        });
 }
 
 void logIn(const CallPtr& call) {
@@ -156,7 +194,11 @@ void enterGame(const CallPtr& call) {
         call->reply->send("-2");
         return;
     }
-    call->reply->send(call->ctx.characters.has(call->session->playerId) ? "1" : "0");
+    const int64_t playerId = call->session->playerId;
+    call->ctx.store.run<bool>([playerId](Stores& stores) { return stores.characters.has(playerId); },
+                              [call](std::optional<bool> has) {
+                                  call->reply->send(!has ? "-1" : *has ? "1" : "0");
+                              });
 }
 
 } // namespace qp::server::accountRequests

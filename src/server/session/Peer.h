@@ -20,6 +20,8 @@ public:
     // Queues one message (class, code, data) for the client; nothing happens once it is closed.
     virtual void send(ByteView cls, ByteView code, ByteView data) = 0;
     virtual bool isOpen() const = 0;
+    // Reads nothing more and closes once the requests in hand are answered and written.
+    virtual void closeAfterSending() = 0;
     virtual Clock::time_point lastHeard() const = 0;
 
     // Requests being worked on (a reply still to come); a stopping server waits for them.
