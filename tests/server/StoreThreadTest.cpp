@@ -1,6 +1,7 @@
 // The database on its own thread: the network side never waits for it, and a reply that reports
 // a change leaves only after the change is committed.
 #include "TestServer.h"
+#include "WriteLock.h"
 
 #include "protocol/Envelope.h"
 #include "protocol/FieldList.h"
@@ -10,34 +11,15 @@
 
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <filesystem>
 #include <stdexcept>
 
 using qp::ByteSet;
 using qp::test::TestServer;
+using qp::test::WriteLock;
 using namespace qp::server;
 
 namespace {
-
-// Another process's connection holding the write lock (as a long admin command would).
-class WriteLock {
-public:
-    explicit WriteLock(const std::string& directory) {
-        const std::string path = (std::filesystem::path(directory) / "world.db").string();
-        EXPECT_EQ(sqlite3_open(path.c_str(), &m_db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    ~WriteLock() {
-        release();
-        sqlite3_close(m_db);
-    }
-    void release() { sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); }
-
-private:
-    sqlite3* m_db = nullptr;
-};
 
 TEST(StoreThread, KeepAliveAndNewSessionsAreAnsweredWhileTheDatabaseIsLocked) {
     TestServer server;
