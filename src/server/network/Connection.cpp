@@ -15,6 +15,7 @@ Connection::Connection(asio::ip::tcp::socket socket, RequestRouter& router, Limi
       m_onClosed(std::move(onClosed)) {
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    setAddress(m_socket.remote_endpoint(ignored).address().to_string());
 }
 
 void Connection::start() { readMore(); }

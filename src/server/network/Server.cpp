@@ -26,6 +26,7 @@ namespace qp::server {
 struct Server::Services {
     PasswordHasher hasher;
     LoginThrottle throttle;
+    HashBudget hashBudget;
     StoreQueue store;
     SessionRegistry sessions;
     ServerContext context;
@@ -33,12 +34,14 @@ struct Server::Services {
 
     Services(Server& server, unsigned threads)
         : hasher(server.m_io.get_executor(), threads), throttle(server.m_config.throttle),
+          hashBudget(server.m_config.hashLimits),
           store(*server.m_stores, server.m_io.get_executor()),
           sessions(store, server.m_config.keepAliveInterval, server.m_config.sessionMaxIdle),
           context{sessions,
                   *server.m_content,
                   hasher,
                   throttle,
+                  hashBudget,
                   store,
                   server.m_io.get_executor(),
                   [&server] { return server.wallClock(); }},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/PayloadCipher.h"
+#include "server/security/HashBudget.h"
 #include "server/security/LoginThrottle.h"
 
 #include <chrono>
@@ -29,6 +30,8 @@ struct ServerConfig {
     // container instead of compressing (the client inflates both alike).
     int sealLevel = PayloadCipher::STORE_LEVEL;
     LoginThrottle::Policy throttle;
+    // Password hashes in hand per connection, per address and in total; more are refused at once.
+    HashBudget::Limits hashLimits;
     bool handleSignals = false; // SIGINT and SIGTERM stop the server
 };
 

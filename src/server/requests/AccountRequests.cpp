@@ -4,6 +4,7 @@
 #include "protocol/Separators.h"
 #include "server/account/AccountRules.h"
 #include "server/content/ContentStore.h"
+#include "server/security/HashBudget.h"
 #include "server/security/LoginThrottle.h"
 #include "server/security/PasswordHasher.h"
 #include "server/session/SessionRegistry.h"
@@ -24,18 +25,19 @@ std::string printable(ByteView name) {
 
 void finishLogin(const CallPtr& call, const ByteSet& name, const std::optional<Account>& account, bool passwordOk) {
     ServerContext& ctx = call->ctx;
+    const std::string& address = call->peer->address();
     if (!account) {
-        ctx.throttle.failed(name, LoginThrottle::Clock::now());
+        ctx.throttle.failed(name, address, LoginThrottle::Clock::now());
         call->reply->send("-1");
         return;
     }
     if (!passwordOk) {
-        const int failures = ctx.throttle.failed(name, LoginThrottle::Clock::now());
+        const int failures = ctx.throttle.failed(name, address, LoginThrottle::Clock::now());
         spdlog::warn("login: wrong password for account {} ({} failed in a row)", printable(name), failures);
         call->reply->send("-2");
         return;
     }
-    ctx.throttle.succeeded(name);
+    ctx.throttle.succeeded(name, address);
     if (account->banned) {
         spdlog::info("login: banned account {} refused", printable(name));
         call->reply->send("-4");
@@ -93,20 +95,22 @@ void createAccount(const CallPtr& call, const ByteSet& name, const ByteSet& emai
         });
 }
 
-void checkPassword(const CallPtr& call, ByteSet name, ByteSet password) {
+// `place` is the attempt's place in the hash budget, kept until the answer.
+void checkPassword(const CallPtr& call, ByteSet name, ByteSet password, std::shared_ptr<void> place) {
     ServerContext& ctx = call->ctx;
     ctx.store.run<std::optional<Account>>(
         [name](Stores& stores) { return stores.accounts.findByName(name); },
-        [call, name, password = std::move(password)](std::optional<std::optional<Account>> found) mutable {
+        [call, name, password = std::move(password),
+         place = std::move(place)](std::optional<std::optional<Account>> found) mutable {
             if (!found) {
+                call->ctx.throttle.released(name, call->peer->address());
                 call->reply->send("0");
                 return;
             }
             std::string hash = *found ? (*found)->passwordHash : std::string();
             call->ctx.hasher.verifyAsync(std::move(hash), std::move(password),
-                                         [call, name = std::move(name), account = std::move(*found)](bool ok) {
-                                             finishLogin(call, name, account, ok);
-                                         });
+                                         [call, name = std::move(name), account = std::move(*found),
+                                          place = std::move(place)](bool ok) { finishLogin(call, name, account, ok); });
         });
 }
 
@@ -130,6 +134,12 @@ void registerAccount(const CallPtr& call) {
         call->reply->send("1");
         return;
     }
+    auto place = ctx.hashBudget.take(call->peer.get(), call->peer->address());
+    if (!place) {
+        spdlog::warn("register: too many password hashes in hand, refused");
+        call->reply->send("0");
+        return;
+    }
     // Taken names are answered before the costly hash; create() checks again.
     ctx.store.run<ByteSet>(
         [name, email](Stores& stores) -> ByteSet {
@@ -138,19 +148,21 @@ void registerAccount(const CallPtr& call) {
             }
             return stores.accounts.emailTaken(email) ? "3" : "";
         },
-        [call, name, email, password = std::move(password)](std::optional<ByteSet> taken) mutable {
+        [call, name, email, password = std::move(password),
+         place = std::move(place)](std::optional<ByteSet> taken) mutable {
             if (!taken || !taken->empty()) {
                 call->reply->send(taken ? *taken : ByteSet("1"));
                 return;
             }
-            call->ctx.hasher.hashAsync(std::move(password), [call, name, email](std::string hash) {
-                if (hash.empty()) {
-                    spdlog::error("register: cannot hash a password");
-                    call->reply->send("1");
-                    return;
-                }
-                createAccount(call, name, email, std::move(hash));
-            });
+            call->ctx.hasher.hashAsync(std::move(password),
+                                       [call, name, email, place = std::move(place)](std::string hash) {
+                                           if (hash.empty()) {
+                                               spdlog::error("register: cannot hash a password");
+                                               call->reply->send("1");
+                                               return;
+                                           }
+                                           createAccount(call, name, email, std::move(hash));
+                                       });
         });
 }
 
@@ -172,15 +184,27 @@ void logIn(const CallPtr& call) {
         call->reply->send("-3");
         return;
     }
-    const auto delay = ctx.throttle.delayFor(name, LoginThrottle::Clock::now());
-    if (delay.count() == 0) {
-        checkPassword(call, std::move(name), std::move(password));
+    auto place = ctx.hashBudget.take(call->peer.get(), call->peer->address());
+    if (!place) {
+        spdlog::warn("login: too many password checks in hand, refused");
+        call->reply->send("0");
         return;
     }
-    spdlog::warn("login: account {} is slowed down by {} ms after failed logins", printable(name), delay.count());
-    auto timer = std::make_shared<asio::steady_timer>(ctx.executor, delay);
-    timer->async_wait([call, timer, name = std::move(name), password = std::move(password)](const auto&) mutable {
-        checkPassword(call, std::move(name), std::move(password));
+    const auto wait = ctx.throttle.reserve(name, call->peer->address(), LoginThrottle::Clock::now());
+    if (!wait) {
+        spdlog::warn("login: too many attempts for account {} wait already, refused", printable(name));
+        call->reply->send("0");
+        return;
+    }
+    if (wait->count() == 0) {
+        checkPassword(call, std::move(name), std::move(password), std::move(place));
+        return;
+    }
+    spdlog::warn("login: account {} is slowed down by {} ms after failed logins", printable(name), wait->count());
+    auto timer = std::make_shared<asio::steady_timer>(ctx.executor, *wait);
+    timer->async_wait([call, timer, name = std::move(name), password = std::move(password),
+                       place = std::move(place)](const auto&) mutable {
+        checkPassword(call, std::move(name), std::move(password), std::move(place));
     });
 }
 

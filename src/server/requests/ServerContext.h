@@ -9,6 +9,7 @@
 namespace qp::server {
 
 class ContentStore;
+class HashBudget;
 class LoginThrottle;
 class PasswordHasher;
 class SessionRegistry;
@@ -22,6 +23,7 @@ struct ServerContext {
     ContentStore& content;
     PasswordHasher& hasher;
     LoginThrottle& throttle;
+    HashBudget& hashBudget;
     // The database: work on the store's thread, the reply after the commit.
     StoreQueue& store;
     asio::any_io_executor executor;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace qp::server {
 
@@ -31,8 +32,13 @@ public:
     const std::shared_ptr<Session>& session() const { return m_session; }
     void setSession(std::shared_ptr<Session> session) { m_session = std::move(session); }
 
+    // The client's IP address as text (login budgets are kept per address).
+    const std::string& address() const { return m_address; }
+    void setAddress(std::string address) { m_address = std::move(address); }
+
 private:
     std::shared_ptr<Session> m_session;
+    std::string m_address;
 };
 
 } // namespace qp::server
