@@ -55,6 +55,13 @@ TEST(AccountRules, PasswordIsNonEmptyGbkText) {
     EXPECT_FALSE(rules::validPassword(ByteSet(129, 'p')));
 }
 
+TEST(AccountRules, CaseKeyFoldsAsciiLettersOnly) {
+    EXPECT_EQ(rules::caseKey("Alice@QP.Test"), "alice@qp.test");
+    // "\x81\x41" and "\x81\x61" are two different GBK characters whose trail bytes look like A and a.
+    EXPECT_EQ(rules::caseKey("X\x81\x41Y"), "x\x81\x41y");
+    EXPECT_NE(rules::caseKey("\x81\x41"), rules::caseKey("\x81\x61"));
+}
+
 TEST(LoginThrottle, DelayGrowsAfterFreeFailuresUpToTheCapAndIsForgotten) {
     LoginThrottle::Policy policy;
     policy.freeFailures = 2;

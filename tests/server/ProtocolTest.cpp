@@ -50,6 +50,9 @@ TEST(Protocol, RegistrationValues) {
     EXPECT_EQ(bot->registerAccount("alice", "secret", "alice@qp.test"), 4);
     EXPECT_EQ(bot->registerAccount("alice", "other", "other@qp.test"), 2);
     EXPECT_EQ(bot->registerAccount("bob", "secret", "alice@qp.test"), 3);
+    // Unique regardless of ASCII letter case.
+    EXPECT_EQ(bot->registerAccount("ALICE", "secret", "other@qp.test"), 2);
+    EXPECT_EQ(bot->registerAccount("bob", "secret", "Alice@QP.test"), 3);
     const struct {
         ByteSet name, password, email;
     } refused[] = {

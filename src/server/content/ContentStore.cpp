@@ -119,6 +119,11 @@ std::string ContentStore::setVersion(const VersionChange& change) {
     if (change.latest && change.latest->empty()) {
         return "the latest version must not be empty";
     }
+    // The client takes version information with an empty piece for no information at all.
+    if ((change.website && change.website->empty()) || (change.download && change.download->empty()) ||
+        (change.notes && change.notes->empty())) {
+        return "a link must not be empty";
+    }
     for (std::size_t i = 0; i < 4; ++i) {
         if (*pieces[i] && !store(VERSION_KEYS[i], **pieces[i])) {
             return "cannot store the version information";

@@ -1,5 +1,6 @@
 #include "server/store/AccountStore.h"
 
+#include "server/account/AccountRules.h"
 #include "server/store/Database.h"
 
 #include <sqlite3.h>
@@ -8,9 +9,10 @@ namespace qp::server {
 
 AccountStore::AccountStore(Database& db)
     : m_db(db), m_findByName(db.prepare("SELECT id, name, email, password_hash, banned FROM accounts WHERE name = ?1")),
-      m_nameTaken(db.prepare("SELECT 1 FROM accounts WHERE name = ?1")),
-      m_emailTaken(db.prepare("SELECT 1 FROM accounts WHERE email = ?1")),
-      m_insert(db.prepare("INSERT INTO accounts (name, email, password_hash, created_at) VALUES (?1, ?2, ?3, ?4)")),
+      m_nameTaken(db.prepare("SELECT 1 FROM accounts WHERE name_key = ?1")),
+      m_emailTaken(db.prepare("SELECT 1 FROM accounts WHERE email_key = ?1")),
+      m_insert(db.prepare("INSERT INTO accounts (name, email, password_hash, created_at, name_key, email_key) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")),
       m_setBanned(db.prepare("UPDATE accounts SET banned = ?2 WHERE name = ?1")),
       m_logOut(db.prepare(
           "UPDATE sessions SET player_id = NULL WHERE player_id = (SELECT id FROM accounts WHERE name = ?1)")),
@@ -32,14 +34,14 @@ std::optional<Account> AccountStore::findByName(ByteView name) {
 }
 
 bool AccountStore::nameTaken(ByteView name) {
-    m_nameTaken.reset().bindBlob(1, name);
+    m_nameTaken.reset().bindBlob(1, accountRules::caseKey(name));
     const bool taken = m_nameTaken.step() == Statement::Step::Row;
     m_nameTaken.reset();
     return taken;
 }
 
 bool AccountStore::emailTaken(ByteView email) {
-    m_emailTaken.reset().bindBlob(1, email);
+    m_emailTaken.reset().bindBlob(1, accountRules::caseKey(email));
     const bool taken = m_emailTaken.step() == Statement::Step::Row;
     m_emailTaken.reset();
     return taken;
@@ -56,6 +58,7 @@ AccountStore::Created AccountStore::create(ByteView name, ByteView email, const 
         return Created::EmailTaken;
     }
     m_insert.reset().bindBlob(1, name).bindBlob(2, email).bindText(3, passwordHash).bind(4, now);
+    m_insert.bindBlob(5, accountRules::caseKey(name)).bindBlob(6, accountRules::caseKey(email));
     const bool inserted = m_insert.run();
     m_insert.reset();
     if (!inserted) {

@@ -20,12 +20,14 @@ struct Account {
     bool banned = false;
 };
 
-// The accounts table. Names and e-mail addresses are unique (compared byte for byte).
+// The accounts table. Names and e-mail addresses are unique regardless of ASCII letter case
+// (accountRules::caseKey); a login names its account byte for byte.
 class AccountStore {
 public:
     explicit AccountStore(Database& db);
 
     std::optional<Account> findByName(ByteView name);
+    // Whether an account has this name or e-mail address in any ASCII letter case.
     bool nameTaken(ByteView name);
     bool emailTaken(ByteView email);
 
