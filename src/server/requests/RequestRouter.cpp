@@ -21,6 +21,11 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
 
 void RequestRouter::route(const std::shared_ptr<Peer>& peer, Request request) {
     if (const auto held = m_held.find(peer.get()); held != m_held.end()) {
+        if (held->second.size() >= MAX_HELD) {
+            spdlog::warn("request: more than {} messages behind a ticket lookup, connection closed", MAX_HELD);
+            peer->closeAfterSending();
+            return;
+        }
         held->second.push_back(std::move(request));
         return;
     }

@@ -19,6 +19,9 @@ namespace qp::server {
 // messages wait behind it, so each connection's requests are still taken in order.
 class RequestRouter {
 public:
+    // Messages that may wait behind one ticket lookup; a connection that sends more is closed.
+    static constexpr std::size_t MAX_HELD = 256;
+
     explicit RequestRouter(ServerContext& ctx);
 
     void route(const std::shared_ptr<Peer>& peer, Request request);
