@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     qp::server::ServerConfig config;
     config.dataDirectory = dir;
     config.port = 0;
+    // Every bot logs in at once from this one address.
+    config.hashLimits.perAddress = config.hashLimits.total = 2 * connections;
     qp::server::Server server(config);
     std::string error;
     if (!server.start(error)) {

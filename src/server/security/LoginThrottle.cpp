@@ -45,15 +45,19 @@ std::optional<std::chrono::milliseconds> LoginThrottle::reserve(ByteView account
                                                                 Clock::time_point now) {
     Record& pair = record(pairKey(account, address), now);
     Record& byAddress = record(addressKey(address), now);
-    if (pair.waiting >= m_policy.maxWaiting || byAddress.waiting >= m_policy.maxWaiting) {
+    // An account's attempts still waiting count as failures: a burst for one account queues
+    // behind the delay of each. An address's waiting attempts do not (many players may share an
+    // address); once its failures slow it down, its attempts queue as well.
+    const auto pairDelay = delay(pair.failures + pair.waiting, m_policy.freeFailures);
+    const auto addressDelay = delay(byAddress.failures, m_policy.addressFreeFailures);
+    if ((pairDelay.count() > 0 && pair.waiting >= m_policy.maxWaiting) ||
+        (addressDelay.count() > 0 && byAddress.waiting >= m_policy.maxWaiting)) {
         return std::nullopt;
     }
+    // Only a budget that slows attempts down limits how many wait.
     auto wait = std::chrono::milliseconds(0);
-    // Attempts still waiting count as failures: a burst queues behind the delay of each.
-    const std::pair<Record*, int> budgets[] = {{&pair, m_policy.freeFailures},
-                                               {&byAddress, m_policy.addressFreeFailures}};
-    for (const auto& [r, free] : budgets) {
-        const auto d = delay(r->failures + r->waiting, free);
+    const std::pair<Record*, std::chrono::milliseconds> budgets[] = {{&pair, pairDelay}, {&byAddress, addressDelay}};
+    for (const auto& [r, d] : budgets) {
         if (d.count() > 0) {
             r->nextTurn = std::max(now, r->nextTurn) + d;
             wait = std::max(wait, std::chrono::ceil<std::chrono::milliseconds>(r->nextTurn - now));

@@ -17,7 +17,7 @@ struct LoginThrottlePolicy {
     std::chrono::milliseconds firstDelay{500};
     std::chrono::milliseconds maxDelay{8000};
     std::chrono::minutes forgetAfter{15};
-    // Attempts of one account and address, or of one address, waiting at once; more are refused.
+    // Attempts waiting at once behind a budget's delay; more are refused at once.
     int maxWaiting = 8;
 };
 
