@@ -5,6 +5,7 @@
 // that other work on the machine weighs on both alike; the medians and their ratio are printed.
 //   bench_server_keepalive [--connections N] [--seconds S] [--rounds R]
 #include "bot/KeepAliveLoad.h"
+#include "common/LocalRedis.h"
 #include "server/network/Server.h"
 #include "server/security/PasswordHasher.h"
 #include "server/store/Stores.h"
@@ -25,84 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-bool onPath(const char* program) {
-    const std::string command = std::string("command -v ") + program + " > /dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, pipe)) {
-            out += buffer;
-        }
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// A redis-server on a free local port for the duration of the benchmark.
-class LocalRedis {
-public:
-    LocalRedis() {
-        if (!onPath("redis-server") || !onPath("redis-benchmark") || !onPath("redis-cli")) {
-            return;
-        }
-        m_port = 20000 + static_cast<int>(::getpid() % 20000);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            const std::string port = std::to_string(m_port);
-            ::execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
-                     "--appendonly", "no", "--logfile", "/dev/null", static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-        const std::string ping = "redis-cli -p " + std::to_string(m_port) + " ping 2>/dev/null";
-        for (int i = 0; i < 100; ++i) {
-            if (capture(ping).find("PONG") != std::string::npos) {
-                m_ready = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~LocalRedis() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool ready() const { return m_ready; }
-
-    // PING rate with `clients` connections; the faster of the inline and the bulk form counts.
-    double pingRate(int clients, long requests) const {
-        const std::string out = capture("redis-benchmark -p " + std::to_string(m_port) + " -t ping -c " +
-                                        std::to_string(clients) + " -n " + std::to_string(requests) + " -q 2>&1");
-        double best = 0;
-        const std::regex line(R"((PING_\w+):\s*([0-9.]+) requests per second)");
-        for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
-            best = std::max(best, std::stod((*it)[2]));
-        }
-        return best;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_port = 0;
-    bool m_ready = false;
-};
-
-} // namespace
+using qp::bench::LocalRedis;
+using qp::bench::median;
 
 int main(int argc, char** argv) {
     int connections = 50;
@@ -140,6 +65,8 @@ int main(int argc, char** argv) {
     qp::server::ServerConfig config;
     config.dataDirectory = dir;
     config.port = 0;
+    // Every bot logs in at once from this one address.
+    config.hashLimits.perAddress = config.hashLimits.total = 2 * connections;
     qp::server::Server server(config);
     std::string error;
     if (!server.start(error)) {
@@ -159,7 +86,7 @@ int main(int argc, char** argv) {
     }
     const auto measureRedis = [&] {
         if (redis.ready()) {
-            redisRates.push_back(redis.pingRate(connections, static_cast<long>(100000 * seconds)));
+            redisRates.push_back(redis.rate("ping", connections, static_cast<long>(100000 * seconds)));
         }
     };
     load.betweenRounds = measureRedis;

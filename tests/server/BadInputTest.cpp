@@ -56,10 +56,10 @@ TEST(BadInput, UnfinishedFramesBeyondTheLimitCloseTheConnection) {
 TEST(BadInput, UnknownCodesAndClassesGetNoReplyButKeepTheConnection) {
     TestServer server;
     auto bot = server.connect();
-    const ByteSet unknownCode = qp::envelope::seal(
-        qp::envelope::buildPlain("DF0001", "99", "x", qp::envelope::trailer(bot->ticket(), 100)));
-    const ByteSet unknownClass = qp::envelope::seal(
-        qp::envelope::buildPlain("XX0001", "00", "x", qp::envelope::trailer(bot->ticket(), 101)));
+    const ByteSet unknownCode =
+        qp::envelope::seal(qp::envelope::buildPlain("DF0001", "99", "x", qp::envelope::trailer(bot->ticket(), 100)));
+    const ByteSet unknownClass =
+        qp::envelope::seal(qp::envelope::buildPlain("XX0001", "00", "x", qp::envelope::trailer(bot->ticket(), 101)));
     ASSERT_TRUE(bot->connection().sendBody(unknownCode));
     ASSERT_TRUE(bot->connection().sendBody(unknownClass));
     const auto version = bot->request("00", "0");

@@ -19,9 +19,8 @@ TEST(WorldClock, AdvancesWithRealTimeAndRollsOverEras) {
     const struct {
         int64_t now, era, year;
     } cases[] = {
-        {500, 3, 118},  // before the start: the start reading
-        {1000, 3, 118}, {1059, 3, 118}, {1060, 3, 119}, {1120, 3, 120},
-        {1180, 4, 1},   {1000 + 60 * 122, 4, 120},
+        {500, 3, 118}, // before the start: the start reading
+        {1000, 3, 118}, {1059, 3, 118}, {1060, 3, 119}, {1120, 3, 120}, {1180, 4, 1}, {1000 + 60 * 122, 4, 120},
     };
     for (const auto& c : cases) {
         const auto r = clock.at(c.now);
@@ -38,8 +37,8 @@ TEST(ContentDefaults, ParsesKeysCommentsAndLineBreaksIntoGbk) {
     // The built-in file carries what the server must offer out of the box.
     const auto builtIn = ContentDefaults::builtIn();
     EXPECT_EQ(builtIn.value("version.latest"), "V1.5");
-    for (const char* key : {"version.website", "version.download", "version.notes", "announcement.text",
-                            "clock.era", "clock.year", "clock.seconds_per_year", "clock.years_per_era"}) {
+    for (const char* key : {"version.website", "version.download", "version.notes", "announcement.text", "clock.era",
+                            "clock.year", "clock.seconds_per_year", "clock.years_per_era"}) {
         EXPECT_FALSE(builtIn.value(key).empty()) << key;
     }
 }
@@ -59,6 +58,8 @@ TEST(ContentStore, OperatorSettingsOverrideDefaultsAndBadValuesAreRefused) {
     EXPECT_EQ(content.versionInfo(), "V1.6|w|d|");
     EXPECT_NE(content.setVersion({ByteSet("V|2"), {}, {}, {}}), "");
     EXPECT_NE(content.setVersion({ByteSet(""), {}, {}, {}}), "");
+    EXPECT_NE(content.setVersion({{}, ByteSet(""), {}, {}}), ""); // an empty link confuses the client
+    EXPECT_NE(content.setVersion({{}, {}, {}, ByteSet("")}), "");
     EXPECT_EQ(content.versionInfo(), "V1.6|w|d|");
 
     EXPECT_EQ(content.setAnnouncement(gbk("公告"), 255, std::nullopt), "");

@@ -51,11 +51,14 @@ TEST(Protocol, RegistrationValues) {
     EXPECT_EQ(bot->registerAccount("alice", "secret", "alice@qp.test"), 4);
     EXPECT_EQ(bot->registerAccount("alice", "other", "other@qp.test"), 2);
     EXPECT_EQ(bot->registerAccount("bob", "secret", "alice@qp.test"), 3);
+    // Unique regardless of ASCII letter case.
+    EXPECT_EQ(bot->registerAccount("ALICE", "secret", "other@qp.test"), 2);
+    EXPECT_EQ(bot->registerAccount("bob", "secret", "Alice@QP.test"), 3);
     const struct {
         ByteSet name, password, email;
     } refused[] = {
-        {"bad name", "secret", "x@qp.test"}, {"carol", "", "x@qp.test"},     {"carol", "secret", "no-at.test"},
-        {"carol", "secret", "no@fullstop"}, {"carol", "\xFF\xFF", "x@qp.test"}, {ByteSet(40, 'c'), "s", "x@qp.test"},
+        {"bad name", "secret", "x@qp.test"}, {"carol", "", "x@qp.test"},         {"carol", "secret", "no-at.test"},
+        {"carol", "secret", "no@fullstop"},  {"carol", "\xFF\xFF", "x@qp.test"}, {ByteSet(40, 'c'), "s", "x@qp.test"},
     };
     for (const auto& r : refused) {
         EXPECT_EQ(bot->registerAccount(r.name, r.password, r.email), 1) << r.name << " " << r.email;
@@ -72,6 +75,7 @@ TEST(Protocol, RegistrationValues) {
         ContentStore content(stores->settings, ContentDefaults::builtIn());
         ASSERT_EQ(content.setRegistrationOpen(false), "");
     }
+    server.applyOperatorChanges();
     EXPECT_EQ(bot->registerAccount("erin", "secret", "erin@qp.test"), 5);
 }
 
@@ -109,6 +113,7 @@ TEST(Protocol, LoginValues) {
         ContentStore content(stores->settings, ContentDefaults::builtIn());
         ASSERT_EQ(content.setLoginsOpen(false), "");
     }
+    server.applyOperatorChanges();
     EXPECT_EQ(second->logIn("alice", "secret"), -3);
 
     EXPECT_EQ(second->request("02", "no separator at all"), ByteSet("0"));

@@ -10,7 +10,9 @@ using qp::server::decodeRequest;
 
 namespace {
 
-ByteSet sealed(const ByteSet& plain) { return env::seal(plain); }
+ByteSet sealed(const ByteSet& plain) {
+    return env::seal(plain);
+}
 
 TEST(RequestDecode, TrailerGivesTicketAndCounter) {
     const auto request = decodeRequest(sealed(env::buildPlain("DF0001", "08", "7", env::trailer("123456", 57))));

@@ -1,6 +1,9 @@
 #include "server/session/SessionRegistry.h"
 #include "server/store/Schema.h"
+#include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
+
+#include <asio/io_context.hpp>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +82,37 @@ TEST(Store, NewerSchemaThanTheServerIsRefused) {
     EXPECT_NE(error, "");
 }
 
-TEST(SessionRegistry, SessionsSurviveInTheDatabaseWithPlayerAndCounterFloor) {
+int64_t storedSessions(Stores& stores) {
+    Statement count = stores.db->prepare("SELECT count(*) FROM sessions");
+    return count.step() == Statement::Step::Row ? count.int64(0) : -1;
+}
+
+// The registry on a test-owned io_context: each call's database work finishes in io.run().
+struct RegistryRig {
+    asio::io_context io;
+    StoreQueue queue;
+    SessionRegistry registry;
+
+    explicit RegistryRig(Stores& stores) : queue(stores, io.get_executor()), registry(queue, std::chrono::minutes(5)) {}
+    void settle() {
+        io.run();
+        io.restart();
+    }
+    bool logIn(const std::shared_ptr<Session>& session, int64_t playerId, int64_t now) {
+        bool ok = false;
+        registry.logIn(session, playerId, now, [&](bool done) { ok = done; });
+        settle();
+        return ok;
+    }
+    std::shared_ptr<Session> find(const qp::ByteSet& ticket) {
+        std::shared_ptr<Session> found;
+        registry.find(ticket, [&](std::shared_ptr<Session> s) { found = std::move(s); });
+        settle();
+        return found;
+    }
+};
+
+TEST(SessionRegistry, OnlyLoggedInSessionsAreStoredWithPlayerAndCounterFloor) {
     TempDir dir;
     std::string error;
     qp::ByteSet ticket;
@@ -88,31 +121,39 @@ TEST(SessionRegistry, SessionsSurviveInTheDatabaseWithPlayerAndCounterFloor) {
         ASSERT_TRUE(stores) << error;
         int64_t id = 0;
         ASSERT_EQ(stores->accounts.create("alice", "a@b.c", "h", 1, id), AccountStore::Created::Ok);
-        SessionRegistry registry(stores->sessions, std::chrono::minutes(5));
-        auto opened = registry.open(10);
-        ASSERT_TRUE(opened);
-        ticket = opened->ticket;
-        EXPECT_TRUE(registry.logIn(*opened->session, id, 11));
-        EXPECT_TRUE(opened->session->counters.accept(40));
-        registry.persist(12);
-        EXPECT_EQ(registry.sizeInMemory(), 0u); // no connection: kept only in the database
+        RegistryRig rig(*stores);
+        auto opened = rig.registry.open();
+        ticket = opened.ticket;
+        EXPECT_TRUE(opened.session->counters.accept(7));
+        rig.registry.persist(10);
+        rig.settle();
+        EXPECT_EQ(storedSessions(*stores), 0); // nobody logged in: memory only
+
+        EXPECT_TRUE(rig.logIn(opened.session, id, 11));
+        EXPECT_GT(opened.session->id, 0);
+        EXPECT_EQ(storedSessions(*stores), 1);
+        EXPECT_TRUE(opened.session->counters.accept(40));
+        rig.registry.persist(12);
+        rig.settle();
+        opened.session.reset();
+        EXPECT_EQ(rig.registry.sizeInMemory(), 0u); // no connection, counters stored: forgotten
 
         // Logging in on a second session logs the player out of the first.
-        auto second = registry.open(13);
-        ASSERT_TRUE(registry.logIn(*second->session, id, 14));
-        EXPECT_EQ(registry.find(ticket)->playerId, 0);
-        ASSERT_TRUE(registry.logIn(*registry.find(ticket), id, 15));
-        EXPECT_EQ(second->session->playerId, 0);
+        auto second = rig.registry.open();
+        ASSERT_TRUE(rig.logIn(second.session, id, 14));
+        EXPECT_EQ(rig.find(ticket)->playerId, 0);
+        ASSERT_TRUE(rig.logIn(rig.find(ticket), id, 15));
+        EXPECT_EQ(second.session->playerId, 0);
     }
     auto stores = Stores::open(dir.path(), error);
-    SessionRegistry registry(stores->sessions, std::chrono::minutes(5));
-    auto session = registry.find(ticket);
+    RegistryRig rig(*stores);
+    auto session = rig.find(ticket);
     ASSERT_TRUE(session);
     EXPECT_GT(session->playerId, 0);
     EXPECT_FALSE(session->counters.accept(40));
     EXPECT_TRUE(session->counters.accept(41));
-    EXPECT_FALSE(registry.find("123456789012345678"));
-    EXPECT_FALSE(registry.find("not a ticket"));
+    EXPECT_FALSE(rig.find("123456789012345678"));
+    EXPECT_FALSE(rig.find("not a ticket"));
 }
 
 } // namespace

@@ -12,7 +12,7 @@ TestServer::TestServer(server::ServerConfig config) : m_config(std::move(config)
     m_config.dataDirectory = m_dir;
     m_config.host = "127.0.0.1";
     m_config.port = 0;
-    m_config.settingsCheckInterval = std::chrono::milliseconds(0); // operator changes apply at once
+    m_config.settingsCheckInterval = std::chrono::milliseconds(20); // applyOperatorChanges() for at once
     start();
 }
 
@@ -62,6 +62,12 @@ std::unique_ptr<bot::BotClient> TestServer::loggedIn(const std::string& name) {
     const auto id = client->logIn(name, "secret");
     EXPECT_TRUE(id && *id > 0);
     return client;
+}
+
+void TestServer::applyOperatorChanges() {
+    if (m_server) {
+        m_server->reloadSettings();
+    }
 }
 
 std::unique_ptr<server::Stores> TestServer::operatorStores() const {

@@ -29,6 +29,8 @@ public:
 
     // A second connection to the database, as the operator's admin commands use.
     std::unique_ptr<server::Stores> operatorStores() const;
+    // Waits until the server serves what the operator changed through operatorStores().
+    void applyOperatorChanges();
 
 private:
     void start();

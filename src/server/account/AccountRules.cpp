@@ -27,11 +27,26 @@ bool validName(ByteView name) {
     return true;
 }
 
-bool validPassword(ByteView password) { return validText(password, MAX_PASSWORD_BYTES); }
+bool validPassword(ByteView password) {
+    return validText(password, MAX_PASSWORD_BYTES);
+}
 
 bool validEmail(ByteView email) {
     return validText(email, MAX_EMAIL_BYTES) && findText(email, "@") != ByteView::npos &&
            findText(email, ".") != ByteView::npos;
+}
+
+ByteSet caseKey(ByteView text) {
+    ByteSet key(text);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto c = static_cast<unsigned char>(key[i]);
+        if (c >= 0x81 && c <= 0xFE) {
+            ++i; // a lead byte: the next byte belongs to the same character
+        } else if (c >= 'A' && c <= 'Z') {
+            key[i] = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
 }
 
 } // namespace qp::server::accountRules

@@ -18,4 +18,8 @@ bool validPassword(ByteView password);
 // GBK text that contains an at sign and a full stop (as characters, never as trail bytes).
 bool validEmail(ByteView email);
 
+// The form two names or e-mail addresses are compared in for uniqueness: ASCII letters in lower
+// case; GBK double-byte characters (whose trail byte may look like a letter) are kept as they are.
+ByteSet caseKey(ByteView text);
+
 } // namespace qp::server::accountRules

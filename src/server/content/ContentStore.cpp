@@ -18,41 +18,31 @@ bool cleanText(ByteView text, std::size_t maxBytes) {
 
 } // namespace
 
-ContentStore::ContentStore(SettingsStore& settings, ContentDefaults defaults, std::chrono::milliseconds checkInterval)
-    : m_settings(settings), m_defaults(std::move(defaults)), m_checkInterval(checkInterval) {}
+ContentStore::ContentStore(SettingsStore& settings, ContentDefaults defaults)
+    : m_settings(&settings), m_defaults(std::move(defaults)), m_values(settings.all()) {}
 
-void ContentStore::refresh() {
-    // Asking the database costs file locks; a busy server asks once per interval.
-    const auto now = std::chrono::steady_clock::now();
-    if (m_cacheVersion >= 0 && now - m_lastCheck < m_checkInterval) {
-        return;
-    }
-    m_lastCheck = now;
-    const int64_t version = m_settings.dataVersion();
-    if (version != m_cacheVersion || version < 0) {
-        m_cache.clear();
-        m_cacheVersion = version;
-    }
-}
+ContentStore::ContentStore(ContentDefaults defaults) : m_defaults(std::move(defaults)) {}
 
-ByteSet ContentStore::value(const std::string& key) {
-    if (const auto it = m_cache.find(key); it != m_cache.end()) {
+ByteSet ContentStore::value(const std::string& key) const {
+    if (const auto it = m_values.find(key); it != m_values.end()) {
         return it->second;
     }
-    ByteSet value = m_settings.get(key).value_or(m_defaults.value(key));
-    m_cache[key] = value;
-    return value;
+    return m_defaults.value(key);
 }
 
-int64_t ContentStore::number(const std::string& key) { return toInt64(value(key)); }
+int64_t ContentStore::number(const std::string& key) const {
+    return toInt64(value(key));
+}
 
 bool ContentStore::store(const std::string& key, ByteView value) {
-    m_cache.clear(); // our own commits do not change the data version
-    return m_settings.set(key, value);
+    if (!m_settings || !m_settings->set(key, value)) {
+        return false;
+    }
+    m_values[key] = ByteSet(value);
+    return true;
 }
 
 ByteSet ContentStore::versionInfo() {
-    refresh();
     ByteSet info;
     for (std::size_t i = 0; i < 4; ++i) {
         if (i > 0) {
@@ -64,7 +54,6 @@ ByteSet ContentStore::versionInfo() {
 }
 
 ByteSet ContentStore::announcement() {
-    refresh();
     FieldList fields(separators::FIELD_SEPARATOR);
     fields.add(value("announcement.text"));
     fields.add(number("announcement.color"));
@@ -73,17 +62,14 @@ ByteSet ContentStore::announcement() {
 }
 
 bool ContentStore::loginsOpen() {
-    refresh();
     return number("logins.open") != 0;
 }
 
 bool ContentStore::registrationOpen() {
-    refresh();
     return number("registration.open") != 0;
 }
 
 WorldClock ContentStore::clock() {
-    refresh();
     WorldClock clock;
     clock.era = number("clock.era");
     clock.year = number("clock.year");
@@ -94,7 +80,7 @@ WorldClock ContentStore::clock() {
 }
 
 bool ContentStore::ensureClockStarted(int64_t now) {
-    return m_settings.get("clock.since") || store("clock.since", decimal(now));
+    return m_values.count("clock.since") > 0 || store("clock.since", decimal(now));
 }
 
 std::string ContentStore::setLoginsOpen(bool open) {
@@ -133,6 +119,11 @@ std::string ContentStore::setVersion(const VersionChange& change) {
     if (change.latest && change.latest->empty()) {
         return "the latest version must not be empty";
     }
+    // The client takes version information with an empty piece for no information at all.
+    if ((change.website && change.website->empty()) || (change.download && change.download->empty()) ||
+        (change.notes && change.notes->empty())) {
+        return "a link must not be empty";
+    }
     for (std::size_t i = 0; i < 4; ++i) {
         if (*pieces[i] && !store(VERSION_KEYS[i], **pieces[i])) {
             return "cannot store the version information";
@@ -142,7 +133,6 @@ std::string ContentStore::setVersion(const VersionChange& change) {
 }
 
 std::string ContentStore::setClock(const ClockChange& change, int64_t now) {
-    refresh();
     WorldClock current = clock();
     const WorldClock::Reading reading = current.at(now);
     const int64_t era = change.era.value_or(reading.era);

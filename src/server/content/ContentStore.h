@@ -2,29 +2,29 @@
 
 #include "server/content/ContentDefaults.h"
 #include "server/content/WorldClock.h"
+#include "server/store/SettingsStore.h"
 #include "text/ByteSet.h"
 
-#include <chrono>
-#include <map>
 #include <optional>
 #include <string>
 
 namespace qp::server {
 
-class SettingsStore;
-
 // The content the operator sets: version information, the announcement, whether logins and
 // registrations are open, and the world clock. What the operator never set comes from the
-// defaults. Values are cached until the database reports a commit from another connection
-// (asked at most once per `checkInterval`), so a change made by an admin command while the
-// server runs applies to the requests after that interval.
+// defaults. Reads come from the values in memory, never from the database.
 class ContentStore {
 public:
     static constexpr std::size_t MAX_VERSION_PIECE_BYTES = 512;
     static constexpr std::size_t MAX_ANNOUNCEMENT_BYTES = 8000;
 
-    ContentStore(SettingsStore& settings, ContentDefaults defaults,
-                 std::chrono::milliseconds checkInterval = std::chrono::milliseconds(0));
+    // Reads the settings now and writes the operator's changes through (admin commands).
+    ContentStore(SettingsStore& settings, ContentDefaults defaults);
+    // Serves the values handed over with replace() and cannot change them (the server's network
+    // thread: the store's thread reads the settings again when an admin command commits).
+    explicit ContentStore(ContentDefaults defaults);
+
+    void replace(SettingsStore::Values values) { m_values = std::move(values); }
 
     // "latest|website|download|notes"
     ByteSet versionInfo();
@@ -51,18 +51,13 @@ public:
     std::string setClock(const ClockChange& change, int64_t now);
 
 private:
-    // Drops the cache when another connection has committed since it was filled.
-    void refresh();
-    ByteSet value(const std::string& key);
-    int64_t number(const std::string& key);
+    ByteSet value(const std::string& key) const;
+    int64_t number(const std::string& key) const;
     bool store(const std::string& key, ByteView value);
 
-    SettingsStore& m_settings;
+    SettingsStore* m_settings = nullptr;
     ContentDefaults m_defaults;
-    std::map<std::string, ByteSet> m_cache;
-    int64_t m_cacheVersion = -1;
-    std::chrono::milliseconds m_checkInterval;
-    std::chrono::steady_clock::time_point m_lastCheck;
+    SettingsStore::Values m_values;
 };
 
 } // namespace qp::server

@@ -23,10 +23,11 @@ LogThrottle g_deadlineLog;
 
 Connection::Connection(asio::ip::tcp::socket socket, std::string address, RequestRouter& router, Limits limits,
                        ByteBudget& inputBudget, std::function<void(Connection*)> onClosed)
-    : m_socket(std::move(socket)), m_address(std::move(address)), m_router(router), m_limits(limits),
+    : m_socket(std::move(socket)), m_router(router), m_limits(limits),
       m_inputBudget(inputBudget), m_onClosed(std::move(onClosed)), m_deadlineTimer(m_socket.get_executor()) {
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    setAddress(std::move(address));
 }
 
 void Connection::start() {
@@ -82,14 +83,14 @@ void Connection::onRead(const std::error_code& error, std::size_t bytes) {
 bool Connection::accountInput() {
     const std::size_t buffered = m_assembler.bufferedBytes();
     if (buffered > m_limits.network.maxBufferedBytes) {
-        g_limitLog.warn("connection {}: more than {} bytes of unfinished frames, closed", m_address,
+        g_limitLog.warn("connection {}: more than {} bytes of unfinished frames, closed", address(),
                         m_limits.network.maxBufferedBytes);
         return false;
     }
     if (buffered > m_inputTaken) {
         if (!m_inputBudget.take(buffered - m_inputTaken)) {
             g_limitLog.warn("connection {}: unfinished input of all connections is at its limit ({} bytes), closed",
-                            m_address, m_inputBudget.limit());
+                            address(), m_inputBudget.limit());
             return false;
         }
     } else {
@@ -132,7 +133,7 @@ void Connection::onDeadline() {
     }
     const auto now = Clock::now();
     if (m_unfinishedSince && now >= *m_unfinishedSince + m_limits.network.messageDeadline) {
-        g_deadlineLog.warn("connection {}: a message unfinished for {} ms, closed", m_address,
+        g_deadlineLog.warn("connection {}: a message unfinished for {} ms, closed", address(),
                            m_limits.network.messageDeadline.count());
         close();
         return;
@@ -142,7 +143,7 @@ void Connection::onDeadline() {
             // The server still works on its request (a session may be on its way): not its fault.
             m_openedAt = now;
         } else {
-            g_deadlineLog.warn("connection {}: no session after {} ms, closed", m_address,
+            g_deadlineLog.warn("connection {}: no session after {} ms, closed", address(),
                                m_limits.network.sessionDeadline.count());
             close();
             return;
@@ -157,7 +158,7 @@ void Connection::handle(framing::AssemblerEvent& event) {
     case Type::Message: {
         auto request = decodeRequest(event.body);
         if (!request) {
-            g_badInputLog.warn("connection {}: undecodable packet, closed", m_address);
+            g_badInputLog.warn("connection {}: undecodable packet, closed", address());
             close();
             return;
         }
@@ -170,7 +171,7 @@ void Connection::handle(framing::AssemblerEvent& event) {
         return;
     case Type::Dropped:
     case Type::Fatal:
-        g_badInputLog.warn("connection {}: bytes that are no valid frame or message, closed", m_address);
+        g_badInputLog.warn("connection {}: bytes that are no valid frame or message, closed", address());
         close();
         return;
     }
@@ -188,7 +189,7 @@ void Connection::send(ByteView cls, ByteView code, ByteView data) {
     m_pending += framing::frameBody(m_numbers.next(), wire);
     if (m_pending.size() + m_writing.size() > m_limits.network.maxQueuedOutputBytes) {
         g_limitLog.warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
-                        m_address, m_limits.network.maxQueuedOutputBytes);
+                        address(), m_limits.network.maxQueuedOutputBytes);
         const auto self = shared_from_this(); // the server lets go of it while it closes
         close();
         return;

@@ -38,11 +38,10 @@ public:
                ByteBudget& inputBudget, std::function<void(Connection*)> onClosed);
 
     void start();
-    // The peer's IP address as text.
-    const std::string& address() const { return m_address; }
 
     void send(ByteView cls, ByteView code, ByteView data) override;
     bool isOpen() const override { return m_open; }
+    void closeAfterSending() override { stopReading(); }
     Clock::time_point lastHeard() const override { return m_lastHeard; }
     void beginRequest() override { ++m_inHand; }
     void endRequest() override;
@@ -63,7 +62,6 @@ private:
     void onDeadline();
 
     asio::ip::tcp::socket m_socket;
-    std::string m_address;
     RequestRouter& m_router;
     Limits m_limits;
     ByteBudget& m_inputBudget;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <future>
 #include <vector>
 
 namespace qp::server {
@@ -33,20 +34,22 @@ LogThrottle g_refusedLog;
 struct Server::Services {
     PasswordHasher hasher;
     LoginThrottle throttle;
+    HashBudget hashBudget;
     StoreQueue store;
+    SessionRegistry sessions;
     ServerContext context;
     RequestRouter router;
 
     Services(Server& server, unsigned threads)
         : hasher(server.m_io.get_executor(), threads), throttle(server.m_config.throttle),
+          hashBudget(server.m_config.hashLimits),
           store(*server.m_stores, server.m_io.get_executor()),
-          context{*server.m_stores->db,
-                  server.m_stores->accounts,
-                  server.m_stores->characters,
-                  *server.m_sessions,
+          sessions(store, server.m_config.keepAliveInterval, server.m_config.sessionMaxIdle),
+          context{sessions,
                   *server.m_content,
                   hasher,
                   throttle,
+                  hashBudget,
                   store,
                   server.m_io.get_executor(),
                   [&server] { return server.wallClock(); },
@@ -59,9 +62,9 @@ Server::Server(ServerConfig config) : m_config(std::move(config)) {}
 Server::~Server() {
     stop();
     wait();
-    // Hash jobs may still hold work on the io_context; they end with the pool.
+    // Hash jobs may still hold work on the io_context; they end with the pool. The store's
+    // thread ends before the database closes.
     m_services.reset();
-    m_sessions.reset();
     m_game.reset();
     m_content.reset();
     m_stores.reset();
@@ -72,7 +75,9 @@ int64_t Server::wallClock() const {
         .count();
 }
 
-std::string Server::address() const { return m_config.host + ":" + std::to_string(m_port); }
+std::string Server::address() const {
+    return m_config.host + ":" + std::to_string(m_port);
+}
 
 uint16_t Server::picturePort() const { return m_game ? m_game->picturePort() : 0; }
 
@@ -87,13 +92,14 @@ bool Server::start(std::string& error) {
     if (!m_stores) {
         return false;
     }
-    m_content =
-        std::make_unique<ContentStore>(m_stores->settings, ContentDefaults::builtIn(), m_config.settingsCheckInterval);
-    if (!m_content->ensureClockStarted(wallClock())) {
+    if (!ContentStore(m_stores->settings, ContentDefaults::builtIn()).ensureClockStarted(wallClock())) {
         error = "cannot store the start of the world clock";
         return false;
     }
-    m_sessions = std::make_unique<SessionRegistry>(m_stores->sessions, m_config.keepAliveInterval);
+    // From here on the network thread serves the settings from memory.
+    m_settingsVersion = m_stores->settings.dataVersion();
+    m_content = std::make_unique<ContentStore>(ContentDefaults::builtIn());
+    m_content->replace(m_stores->settings.all());
     unsigned threads = m_config.hashThreads ? m_config.hashThreads : std::thread::hardware_concurrency();
     m_services = std::make_unique<Services>(*this, threads ? threads : 1);
 
@@ -141,6 +147,7 @@ bool Server::start(std::string& error) {
     m_started = true;
     accept();
     schedulePersist();
+    scheduleSettingsCheck();
     return true;
 }
 
@@ -212,23 +219,86 @@ void Server::schedulePersist() {
         if (error || m_stopping) {
             return;
         }
-        m_sessions->persist(wallClock());
-        schedulePersist();
+        m_services->sessions.persist(wallClock(), [this] {
+            if (!m_stopping) {
+                schedulePersist();
+            }
+        });
     });
+}
+
+void Server::scheduleSettingsCheck() {
+    m_settingsTimer.expires_after(std::max(m_config.settingsCheckInterval, std::chrono::milliseconds(1)));
+    m_settingsTimer.async_wait([this](const std::error_code& error) {
+        if (error || m_stopping) {
+            return;
+        }
+        checkSettings([this] {
+            if (!m_stopping) {
+                scheduleSettingsCheck();
+            }
+        });
+    });
+}
+
+void Server::checkSettings(std::function<void()> then) {
+    struct Found {
+        int64_t version = -1;
+        std::optional<SettingsStore::Values> values;
+        std::vector<int64_t> banned;
+    };
+    m_services->store.run<Found>(
+        [known = m_settingsVersion, players = m_services->sessions.playersInMemory()](Stores& stores) {
+            Found found;
+            // Changes only when another connection (an admin command) commits.
+            found.version = stores.settings.dataVersion();
+            if (found.version != known) {
+                found.values = stores.settings.all();
+                found.banned = stores.accounts.bannedAmong(players);
+            }
+            return found;
+        },
+        [this, then = std::move(then)](std::optional<Found> found) {
+            if (found && found->values) {
+                m_settingsVersion = found->version;
+                m_content->replace(std::move(*found->values));
+                for (const int64_t player : found->banned) {
+                    spdlog::info("player {} is banned: its connections are closed", player);
+                    m_services->sessions.expel(player);
+                }
+            }
+            then();
+        });
+}
+
+void Server::reloadSettings() {
+    std::promise<void> applied;
+    asio::post(m_io, [this, &applied] {
+        // Forces a full read: an admin command's commit may not have changed the count yet.
+        m_settingsVersion = -1;
+        checkSettings([&applied] { applied.set_value(); });
+    });
+    applied.get_future().wait();
 }
 
 void Server::run() {
     if (!m_started) {
         return;
     }
+    // Returns once every connection is closed, every request in hand answered and the sessions'
+    // counters stored (finishStopWhenIdle).
     m_io.run();
-    // Every connection is closed and every request in hand answered: keep what they used.
     m_services->hasher.join();
-    m_sessions->persist(wallClock());
+    m_services->store.stop();
+    // What the store finished last hands its results over here.
+    m_io.restart();
+    m_io.poll();
     spdlog::info("server stopped");
 }
 
-void Server::runInBackground() { m_thread = std::thread([this] { run(); }); }
+void Server::runInBackground() {
+    m_thread = std::thread([this] { run(); });
+}
 
 void Server::stop() {
     if (m_started) {
@@ -253,6 +323,7 @@ void Server::beginStop() {
     m_persistTimer.cancel();
     m_acceptTimer.cancel();
     m_game->stopPictures();
+    m_settingsTimer.cancel();
     m_stopTimer.expires_after(m_config.stopDeadline);
     m_stopTimer.async_wait([this](const std::error_code& error) {
         if (error) {
@@ -278,14 +349,17 @@ void Server::beginStop() {
 }
 
 void Server::finishStopWhenIdle() {
-    if (m_connections.empty()) {
+    if (m_connections.empty() && !m_finalPersist) {
+        m_finalPersist = true;
         m_stopTimer.cancel();
+        // Keep what the connections used; the pending work keeps the io_context running.
+        m_services->sessions.persist(wallClock());
     }
 }
 
 void Server::push(int64_t playerId, ByteView code, ByteView data) {
     asio::post(m_io, [this, playerId, code = ByteSet(code), data = ByteSet(data)] {
-        m_sessions->forEachPeerOf(playerId, [&](Peer& peer) { peer.send(envelope::CLASS_PUSH, code, data); });
+        m_services->sessions.forEachPeerOf(playerId, [&](Peer& peer) { peer.send(envelope::CLASS_PUSH, code, data); });
     });
 }
 

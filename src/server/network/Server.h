@@ -11,6 +11,7 @@
 #include <asio/steady_timer.hpp>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,8 +28,10 @@ struct ServerContext;
 struct Stores;
 
 // The game server: one io_context on one thread serves every connection; password hashes run
-// on a small pool beside it. start() opens the database and listens; run() serves until stop().
-// A stop accepts no more connections, answers the requests in hand, then closes the database.
+// on a small pool beside it and the database on the store's own thread (StoreQueue), so the
+// network thread never waits on disk. start() opens the database and listens; run() serves until
+// stop(). A stop accepts no more connections, answers the requests in hand, stores the sessions'
+// counters, then closes the database.
 class Server {
 public:
     explicit Server(ServerConfig config);
@@ -55,12 +58,18 @@ public:
 
     // Accepts that failed since the start (any thread).
     uint64_t acceptFailures() const { return m_acceptFailures.load(); }
+    // Reads the operator's settings and bans now and waits until they apply (any thread but the
+    // server's; the server also looks every `settingsCheckInterval`).
+    void reloadSettings();
 
 private:
     void accept();
     void acceptLater(const std::error_code& error);
     void admit(asio::ip::tcp::socket socket);
     void schedulePersist();
+    void scheduleSettingsCheck();
+    // Looks for commits of admin commands on the store's thread; applies them, then `then()`.
+    void checkSettings(std::function<void()> then);
     void beginStop();
     void finishStopWhenIdle();
     int64_t wallClock() const;
@@ -78,8 +87,10 @@ private:
     std::unique_ptr<ByteBudget> m_inputBudget;
     std::unique_ptr<Stores> m_stores;
     std::unique_ptr<ContentStore> m_content;
-    std::unique_ptr<SessionRegistry> m_sessions;
     std::unique_ptr<Game> m_game;
+    asio::steady_timer m_settingsTimer{m_io};
+    int64_t m_settingsVersion = -1;
+    bool m_finalPersist = false;
     struct Services;
     std::unique_ptr<Services> m_services;
     std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;

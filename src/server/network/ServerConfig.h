@@ -2,6 +2,7 @@
 
 #include "net/PayloadCipher.h"
 #include "server/network/NetworkLimits.h"
+#include "server/security/HashBudget.h"
 #include "server/security/LoginThrottle.h"
 
 #include <chrono>
@@ -22,13 +23,17 @@ struct ServerConfig {
     // How long a stop waits for the requests in hand before it closes every connection.
     std::chrono::milliseconds stopDeadline{10000};
     unsigned hashThreads = 0; // 0: one per core
-    // How often the operator's settings are looked up again (admin commands apply after it).
+    // How often the operator's settings and bans are looked up again (admin commands apply after it).
     std::chrono::milliseconds settingsCheckInterval{100};
     NetworkLimits limits;
+    // Stored sessions not seen for this long are deleted.
+    std::chrono::seconds sessionMaxIdle{std::chrono::hours(7 * 24)};
     // Packets are cipher text, which deflate cannot shrink: the server stores it in the zlib
     // container instead of compressing (the client inflates both alike).
     int sealLevel = PayloadCipher::STORE_LEVEL;
     LoginThrottle::Policy throttle;
+    // Password hashes in hand per connection, per address and in total; more are refused at once.
+    HashBudget::Limits hashLimits;
     bool handleSignals = false; // SIGINT and SIGTERM stop the server
     // The world file; empty: the one the server was built with.
     std::string worldFile;

@@ -3,11 +3,14 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "server/account/AccountRules.h"
+#include "server/content/ContentStore.h"
+#include "server/security/HashBudget.h"
 #include "server/security/LoginThrottle.h"
 #include "server/security/PasswordHasher.h"
 #include "server/session/SessionRegistry.h"
-#include "server/store/AccountStore.h"
 #include "server/content/ContentStore.h"
+#include "server/store/StoreQueue.h"
+#include "server/store/Stores.h"
 #include "text/Number.h"
 
 #include <asio/steady_timer.hpp>
@@ -21,44 +24,95 @@ std::string printable(ByteView name) {
     return accountRules::validName(name) ? std::string(name) : std::string("<invalid name>");
 }
 
-void finishLogin(const CallPtr& call, const ByteSet& name, bool passwordOk) {
+void finishLogin(const CallPtr& call, const ByteSet& name, const std::optional<Account>& account, bool passwordOk) {
     ServerContext& ctx = call->ctx;
-    const auto account = ctx.accounts.findByName(name);
+    const std::string& address = call->peer->address();
     if (!account) {
-        ctx.throttle.failed(name, LoginThrottle::Clock::now());
+        ctx.throttle.failed(name, address, LoginThrottle::Clock::now());
         call->reply->send("-1");
         return;
     }
     if (!passwordOk) {
-        const int failures = ctx.throttle.failed(name, LoginThrottle::Clock::now());
+        const int failures = ctx.throttle.failed(name, address, LoginThrottle::Clock::now());
         spdlog::warn("login: wrong password for account {} ({} failed in a row)", printable(name), failures);
         call->reply->send("-2");
         return;
     }
-    ctx.throttle.succeeded(name);
+    ctx.throttle.succeeded(name, address);
     if (account->banned) {
         spdlog::info("login: banned account {} refused", printable(name));
         call->reply->send("-4");
         return;
     }
-    if (ctx.sessions.onlineElsewhere(account->id, *call->session, Peer::Clock::now())) {
+    // The connection may have opened a new session while the password was checked: the client
+    // speaks with that one now, so the login goes there.
+    std::shared_ptr<Session> session = call->session;
+    if (const auto& current = call->peer->session(); current && call->peer->isOpen()) {
+        session = current;
+    }
+    if (ctx.sessions.onlineElsewhere(account->id, *session, Peer::Clock::now())) {
         call->reply->send("-5");
         return;
     }
-    if (!ctx.sessions.logIn(*call->session, account->id, ctx.wallClock())) {
-        call->reply->send("0");
-        return;
-    }
-    spdlog::info("login: account {} logged in as player {}", printable(name), account->id);
-    call->reply->send(decimal(account->id));
+    const int64_t id = account->id;
+    ctx.sessions.logIn(session, id, ctx.wallClock(), [call, name, id](bool ok) {
+        if (!ok) {
+            call->reply->send("0");
+            return;
+        }
+        spdlog::info("login: account {} logged in as player {}", printable(name), id);
+        call->reply->send(decimal(id));
+    });
 }
 
-void checkPassword(const CallPtr& call, ByteSet name, ByteSet password) {
+void createAccount(const CallPtr& call, const ByteSet& name, const ByteSet& email, std::string hash) {
+    const int64_t now = call->ctx.wallClock();
+    struct Outcome {
+        AccountStore::Created created = AccountStore::Created::Failed;
+        int64_t id = 0;
+    };
+    call->ctx.store.run<Outcome>(
+        [name, email, hash = std::move(hash), now](Stores& stores) {
+            Outcome outcome;
+            outcome.created = stores.accounts.create(name, email, hash, now, outcome.id);
+            return outcome;
+        },
+        [call, name](std::optional<Outcome> outcome) {
+            switch (outcome ? outcome->created : AccountStore::Created::Failed) {
+            case AccountStore::Created::Ok:
+                spdlog::info("register: account {} created as player {}", printable(name), outcome->id);
+                call->reply->send("4");
+                break;
+            case AccountStore::Created::NameTaken:
+                call->reply->send("2");
+                break;
+            case AccountStore::Created::EmailTaken:
+                call->reply->send("3");
+                break;
+            case AccountStore::Created::Failed:
+                call->reply->send("1");
+                break;
+            }
+        });
+}
+
+// `place` is the attempt's place in the hash budget, kept until the answer.
+void checkPassword(const CallPtr& call, ByteSet name, ByteSet password, std::shared_ptr<void> place) {
     ServerContext& ctx = call->ctx;
-    const auto account = ctx.accounts.findByName(name);
-    std::string hash = account ? account->passwordHash : std::string();
-    ctx.hasher.verifyAsync(std::move(hash), std::move(password),
-                           [call, name = std::move(name)](bool ok) { finishLogin(call, name, ok); });
+    ctx.store.run<std::optional<Account>>(
+        [name](Stores& stores) { return stores.accounts.findByName(name); },
+        [call, name, password = std::move(password),
+         place = std::move(place)](std::optional<std::optional<Account>> found) mutable {
+            if (!found) {
+                call->ctx.throttle.released(name, call->peer->address());
+                call->reply->send("0");
+                return;
+            }
+            std::string hash = *found ? (*found)->passwordHash : std::string();
+            call->ctx.hasher.verifyAsync(std::move(hash), std::move(password),
+                                         [call, name = std::move(name), account = std::move(*found),
+                                          place = std::move(place)](bool ok) { finishLogin(call, name, account, ok); });
+        });
 }
 
 } // namespace
@@ -81,38 +135,36 @@ void registerAccount(const CallPtr& call) {
         call->reply->send("1");
         return;
     }
-    if (ctx.accounts.nameTaken(name)) {
-        call->reply->send("2");
+    auto place = ctx.hashBudget.take(call->peer.get(), call->peer->address());
+    if (!place) {
+        spdlog::warn("register: too many password hashes in hand, refused");
+        call->reply->send("0");
         return;
     }
-    if (ctx.accounts.emailTaken(email)) {
-        call->reply->send("3");
-        return;
-    }
-    ctx.hasher.hashAsync(std::move(password), [call, name, email](std::string hash) {
-        ServerContext& ctx = call->ctx;
-        if (hash.empty()) {
-            spdlog::error("register: cannot hash a password");
-            call->reply->send("1");
-            return;
-        }
-        int64_t id = 0;
-        switch (ctx.accounts.create(name, email, hash, ctx.wallClock(), id)) {
-        case AccountStore::Created::Ok:
-            spdlog::info("register: account {} created as player {}", printable(name), id);
-            call->reply->send("4");
-            break;
-        case AccountStore::Created::NameTaken:
-            call->reply->send("2");
-            break;
-        case AccountStore::Created::EmailTaken:
-            call->reply->send("3");
-            break;
-        case AccountStore::Created::Failed:
-            call->reply->send("1");
-            break;
-        }
-    });
+    // Taken names are answered before the costly hash; create() checks again.
+    ctx.store.run<ByteSet>(
+        [name, email](Stores& stores) -> ByteSet {
+            if (stores.accounts.nameTaken(name)) {
+                return "2";
+            }
+            return stores.accounts.emailTaken(email) ? "3" : "";
+        },
+        [call, name, email, password = std::move(password),
+         place = std::move(place)](std::optional<ByteSet> taken) mutable {
+            if (!taken || !taken->empty()) {
+                call->reply->send(taken ? *taken : ByteSet("1"));
+                return;
+            }
+            call->ctx.hasher.hashAsync(std::move(password),
+                                       [call, name, email, place = std::move(place)](std::string hash) {
+                                           if (hash.empty()) {
+                                               spdlog::error("register: cannot hash a password");
+                                               call->reply->send("1");
+                                               return;
+                                           }
+                                           createAccount(call, name, email, std::move(hash));
+                                       });
+        });
 }
 
 void logIn(const CallPtr& call) {
@@ -133,15 +185,27 @@ void logIn(const CallPtr& call) {
         call->reply->send("-3");
         return;
     }
-    const auto delay = ctx.throttle.delayFor(name, LoginThrottle::Clock::now());
-    if (delay.count() == 0) {
-        checkPassword(call, std::move(name), std::move(password));
+    auto place = ctx.hashBudget.take(call->peer.get(), call->peer->address());
+    if (!place) {
+        spdlog::warn("login: too many password checks in hand, refused");
+        call->reply->send("0");
         return;
     }
-    spdlog::warn("login: account {} is slowed down by {} ms after failed logins", printable(name), delay.count());
-    auto timer = std::make_shared<asio::steady_timer>(ctx.executor, delay);
-    timer->async_wait([call, timer, name = std::move(name), password = std::move(password)](const auto&) mutable {
-        checkPassword(call, std::move(name), std::move(password));
+    const auto wait = ctx.throttle.reserve(name, call->peer->address(), LoginThrottle::Clock::now());
+    if (!wait) {
+        spdlog::warn("login: too many attempts for account {} wait already, refused", printable(name));
+        call->reply->send("0");
+        return;
+    }
+    if (wait->count() == 0) {
+        checkPassword(call, std::move(name), std::move(password), std::move(place));
+        return;
+    }
+    spdlog::warn("login: account {} is slowed down by {} ms after failed logins", printable(name), wait->count());
+    auto timer = std::make_shared<asio::steady_timer>(ctx.executor, *wait);
+    timer->async_wait([call, timer, name = std::move(name), password = std::move(password),
+                       place = std::move(place)](const auto&) mutable {
+        checkPassword(call, std::move(name), std::move(password), std::move(place));
     });
 }
 

@@ -37,6 +37,19 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
 }
 
 void RequestRouter::route(const std::shared_ptr<Peer>& peer, Request request) {
+    if (const auto held = m_held.find(peer.get()); held != m_held.end()) {
+        if (held->second.size() >= MAX_HELD) {
+            g_counterLog.warn("request: more than {} messages behind a ticket lookup, connection closed", MAX_HELD);
+            peer->closeAfterSending();
+            return;
+        }
+        held->second.push_back(std::move(request));
+        return;
+    }
+    dispatch(peer, std::move(request), true);
+}
+
+void RequestRouter::dispatch(const std::shared_ptr<Peer>& peer, Request request, bool mayLookUp) {
     if (request.cls == envelope::CLASS_CONTROL) {
         if (request.code == "00") {
             openSession(peer);
@@ -52,8 +65,24 @@ void RequestRouter::route(const std::shared_ptr<Peer>& peer, Request request) {
         spdlog::debug("request: code {} dropped", request.code);
         return;
     }
+    std::shared_ptr<Session> session;
+    if (request.hasTrailer && ticket::wellFormed(request.ticket)) {
+        if (const auto& current = peer->session()) {
+            if (current->ticketHash == ticket::hash(request.ticket)) {
+                session = current;
+            }
+        } else {
+            session = m_ctx.sessions.findInMemory(request.ticket);
+            if (!session && mayLookUp) {
+                lookUp(peer, std::move(request));
+                return;
+            }
+            if (!session) {
+                g_ticketLog.warn("request: unknown ticket refused");
+            }
+        }
+    }
     auto reply = std::make_shared<Reply>(peer, request.cls, request.code);
-    auto session = sessionFor(peer, request);
     if (!session) {
         reply->send(route->second.refusal);
         return;
@@ -64,40 +93,52 @@ void RequestRouter::route(const std::shared_ptr<Peer>& peer, Request request) {
         reply->send(route->second.refusal);
         return;
     }
+    session->lastUsed = Peer::Clock::now();
+    if (peer->session() != session) {
+        // Every check passed: the session speaks through this connection from now on.
+        session->peer = peer;
+        peer->setSession(session);
+        spdlog::info("session {} resumed on a new connection", session->id);
+    }
     route->second.handler(std::make_shared<Call>(Call{m_ctx, peer, std::move(session), std::move(request), reply}));
+}
+
+void RequestRouter::lookUp(const std::shared_ptr<Peer>& peer, Request request) {
+    m_held[peer.get()];
+    const ByteSet ticket = request.ticket;
+    // The reply to come keeps a stopping server waiting for this request.
+    peer->beginRequest();
+    m_ctx.sessions.find(ticket, [this, peer, request = std::move(request)](std::shared_ptr<Session>) mutable {
+        std::deque<Request> later;
+        if (const auto held = m_held.find(peer.get()); held != m_held.end()) {
+            later = std::move(held->second);
+            m_held.erase(held);
+        }
+        // The session, if the database had it, is in memory now.
+        dispatch(peer, std::move(request), false);
+        peer->endRequest();
+        while (!later.empty() && !m_held.count(peer.get())) {
+            Request next = std::move(later.front());
+            later.pop_front();
+            route(peer, std::move(next));
+        }
+        if (!later.empty()) {
+            auto& held = m_held[peer.get()];
+            held.insert(held.begin(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+        }
+    });
 }
 
 void RequestRouter::openSession(const std::shared_ptr<Peer>& peer) {
     auto reply = std::make_shared<Reply>(peer, envelope::CLASS_CONTROL, "00");
-    auto opened = m_ctx.sessions.open(m_ctx.wallClock());
-    if (!opened) {
-        return; // nothing to answer with: the client waits and reconnects
-    }
+    auto opened = m_ctx.sessions.open();
     if (const auto& previous = peer->session(); previous && previous->peer.lock() == peer) {
         previous->peer.reset(); // the connection now speaks for the new session only
     }
-    opened->session->peer = peer;
-    peer->setSession(opened->session);
-    spdlog::info("session {} opened", opened->session->id);
-    reply->send(opened->ticket);
-}
-
-std::shared_ptr<Session> RequestRouter::sessionFor(const std::shared_ptr<Peer>& peer, const Request& request) {
-    if (!request.hasTrailer || !ticket::wellFormed(request.ticket)) {
-        return nullptr;
-    }
-    if (const auto& current = peer->session()) {
-        return current->ticketHash == ticket::hash(request.ticket) ? current : nullptr;
-    }
-    auto session = m_ctx.sessions.find(request.ticket);
-    if (!session) {
-        g_ticketLog.warn("request: unknown ticket refused");
-        return nullptr;
-    }
-    session->peer = peer;
-    peer->setSession(session);
-    spdlog::info("session {} resumed on a new connection", session->id);
-    return session;
+    opened.session->peer = peer;
+    peer->setSession(opened.session);
+    spdlog::debug("session opened");
+    reply->send(opened.ticket);
 }
 
 } // namespace qp::server

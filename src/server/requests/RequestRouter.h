@@ -2,19 +2,26 @@
 
 #include "server/requests/Call.h"
 
+#include <deque>
 #include <map>
+#include <unordered_map>
 
 namespace qp::server {
 
 // Routes each decoded request to its handler by class and code, after the session checks:
 //  - DF0003 "00" opens a new session on the connection and answers DF0003 "00" with its ticket;
 //  - a DF0001 request must carry the ticket of its connection's session, or, on a connection
-//    without one, a ticket the server knows (the session is resumed there);
+//    without one, a ticket the server knows;
 //  - each trailer counter is accepted once per session.
+// Only a request that passes every check moves a session to its connection (resumes it there).
 // A request that fails a check gets its code's refusal value. Unknown classes and codes are
-// dropped without a reply.
+// dropped without a reply. While a ticket is looked up in the database, the connection's later
+// messages wait behind it, so each connection's requests are still taken in order.
 class RequestRouter {
 public:
+    // Messages that may wait behind one ticket lookup; a connection that sends more is closed.
+    static constexpr std::size_t MAX_HELD = 256;
+
     explicit RequestRouter(ServerContext& ctx);
 
     void route(const std::shared_ptr<Peer>& peer, Request request);
@@ -25,11 +32,14 @@ private:
         void (*handler)(const CallPtr&);
     };
 
+    void dispatch(const std::shared_ptr<Peer>& peer, Request request, bool mayLookUp);
     void openSession(const std::shared_ptr<Peer>& peer);
-    std::shared_ptr<Session> sessionFor(const std::shared_ptr<Peer>& peer, const Request& request);
+    void lookUp(const std::shared_ptr<Peer>& peer, Request request);
 
     ServerContext& m_ctx;
     std::map<ByteSet, Route> m_routes;
+    // Connections waiting for a ticket lookup, with the messages that arrived meanwhile.
+    std::unordered_map<Peer*, std::deque<Request>> m_held;
 };
 
 } // namespace qp::server

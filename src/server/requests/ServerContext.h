@@ -8,27 +8,24 @@
 
 namespace qp::server {
 
-class AccountStore;
-class CharacterStore;
 class ContentStore;
-class Database;
 class Game;
+class HashBudget;
 class LoginThrottle;
 class PasswordHasher;
 class SessionRegistry;
 class StoreQueue;
 
 // What request handlers work with. Everything here is used on the server's one thread
-// (`executor`), except the hasher's pool, which hands its results back there.
+// (`executor`), except the hasher's pool and the store's thread, which hand their results back
+// there. The database is reached only through `store`.
 struct ServerContext {
-    Database& db;
-    AccountStore& accounts;
-    CharacterStore& characters;
     SessionRegistry& sessions;
     ContentStore& content;
     PasswordHasher& hasher;
     LoginThrottle& throttle;
-    // The database for new code: work on the store's thread, the reply after the commit.
+    HashBudget& hashBudget;
+    // The database: work on the store's thread, the reply after the commit.
     StoreQueue& store;
     asio::any_io_executor executor;
     // Unix seconds; tests may turn it.

@@ -30,7 +30,9 @@ PasswordHasher::PasswordHasher(asio::any_io_executor home, unsigned threads)
     m_dummyHash = hash(ByteView(reinterpret_cast<const char*>(random.data()), random.size()));
 }
 
-PasswordHasher::~PasswordHasher() { join(); }
+PasswordHasher::~PasswordHasher() {
+    join();
+}
 
 std::string PasswordHasher::hash(ByteView password) {
     if (!sodiumReady()) {
@@ -75,6 +77,8 @@ void PasswordHasher::verifyAsync(std::string hash, ByteSet password, std::functi
     });
 }
 
-void PasswordHasher::join() { m_pool.join(); }
+void PasswordHasher::join() {
+    m_pool.join();
+}
 
 } // namespace qp::server

@@ -3,7 +3,7 @@
 namespace qp::server {
 
 bool CounterWindow::accept(int64_t counter) {
-    if (counter < 1) {
+    if (counter < 1 || counter > MAX) {
         return false;
     }
     if (counter > m_highest) {

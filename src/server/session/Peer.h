@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace qp::server {
 
@@ -20,6 +21,8 @@ public:
     // Queues one message (class, code, data) for the client; nothing happens once it is closed.
     virtual void send(ByteView cls, ByteView code, ByteView data) = 0;
     virtual bool isOpen() const = 0;
+    // Reads nothing more and closes once the requests in hand are answered and written.
+    virtual void closeAfterSending() = 0;
     virtual Clock::time_point lastHeard() const = 0;
 
     // Requests being worked on (a reply still to come); a stopping server waits for them.
@@ -29,8 +32,13 @@ public:
     const std::shared_ptr<Session>& session() const { return m_session; }
     void setSession(std::shared_ptr<Session> session) { m_session = std::move(session); }
 
+    // The client's IP address as text (login budgets are kept per address).
+    const std::string& address() const { return m_address; }
+    void setAddress(std::string address) { m_address = std::move(address); }
+
 private:
     std::shared_ptr<Session> m_session;
+    std::string m_address;
 };
 
 } // namespace qp::server

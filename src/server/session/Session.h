@@ -3,6 +3,7 @@
 #include "server/session/CounterWindow.h"
 #include "text/ByteSet.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -10,8 +11,9 @@ namespace qp::server {
 
 class Peer;
 
-// A session in memory: the row it is stored in, the player logged in on it (0: none), the
-// counters it has used and the connection it currently speaks through.
+// A session in memory: the row it is stored in (0: not stored, nobody has logged in on it yet),
+// the player logged in on it (0: none), the counters it has used, the connection it currently
+// speaks through and when it last took a request.
 struct Session {
     int64_t id = 0;
     ByteSet ticketHash;
@@ -19,6 +21,7 @@ struct Session {
     CounterWindow counters;
     int64_t savedFloor = 0;
     std::weak_ptr<Peer> peer;
+    std::chrono::steady_clock::time_point lastUsed = std::chrono::steady_clock::now();
 };
 
 } // namespace qp::server

@@ -41,7 +41,16 @@ CREATE TABLE characters (
     created_at INTEGER NOT NULL
 );
 )sql",
-    // 2: the whole character: sex, race, attributes, pictures, realm and growth, place, the
+    // 2: names and e-mail addresses are unique regardless of ASCII letter case; the keys they are
+    // compared by (AccountStore fills them; older rows get SQL's ASCII lower case).
+    R"sql(
+ALTER TABLE accounts ADD COLUMN name_key BLOB;
+ALTER TABLE accounts ADD COLUMN email_key BLOB;
+UPDATE accounts SET name_key = CAST(lower(name) AS BLOB), email_key = CAST(lower(email) AS BLOB);
+CREATE INDEX accounts_name_key ON accounts(name_key);
+CREATE INDEX accounts_email_key ON accounts(email_key);
+)sql",
+    // 3: the whole character: sex, race, attributes, pictures, realm and growth, place, the
     // personal record; names unique by their name key (ASCII letters folded).
     R"sql(
 ALTER TABLE characters ADD COLUMN name_key BLOB;

@@ -7,15 +7,22 @@
 namespace qp::server {
 
 SessionStore::SessionStore(Database& db)
-    : m_db(db),
-      m_insert(db.prepare("INSERT INTO sessions (ticket_hash, created_at, last_seen) VALUES (?1, ?2, ?2)")),
+    : m_db(db), m_insert(db.prepare("INSERT INTO sessions (ticket_hash, player_id, counter_floor, created_at, "
+                                    "last_seen) VALUES (?1, ?2, ?3, ?4, ?4)")),
       m_find(db.prepare("SELECT id, player_id, counter_floor FROM sessions WHERE ticket_hash = ?1")),
       m_unbindOthers(db.prepare("UPDATE sessions SET player_id = NULL WHERE player_id = ?1 AND id <> ?2")),
       m_bind(db.prepare("UPDATE sessions SET player_id = ?2, last_seen = ?3 WHERE id = ?1")),
-      m_saveFloor(db.prepare("UPDATE sessions SET counter_floor = max(counter_floor, ?2), last_seen = ?3 WHERE id = ?1")) {}
+      m_saveFloor(
+          db.prepare("UPDATE sessions SET counter_floor = max(counter_floor, ?2), last_seen = ?3 WHERE id = ?1")),
+      m_deleteIdle(db.prepare("DELETE FROM sessions WHERE last_seen < ?1")) {}
 
-std::optional<int64_t> SessionStore::create(ByteView ticketHash, int64_t now) {
-    m_insert.reset().bindBlob(1, ticketHash).bind(2, now);
+std::optional<int64_t> SessionStore::create(ByteView ticketHash, int64_t playerId, int64_t counterFloor, int64_t now) {
+    m_insert.reset().bindBlob(1, ticketHash).bind(3, counterFloor).bind(4, now);
+    if (playerId > 0) {
+        m_insert.bind(2, playerId);
+    } else {
+        m_insert.bindNull(2);
+    }
     const bool ok = m_insert.run();
     m_insert.reset();
     if (!ok) {
@@ -36,27 +43,16 @@ std::optional<StoredSession> SessionStore::find(ByteView ticketHash) {
 }
 
 bool SessionStore::bindPlayer(int64_t sessionId, int64_t playerId, int64_t now) {
-    Database::Transaction tx(m_db);
-    if (!tx.active()) {
-        return false;
-    }
     m_unbindOthers.reset().bind(1, playerId).bind(2, sessionId);
     bool ok = m_unbindOthers.run();
     m_unbindOthers.reset();
     m_bind.reset().bind(1, sessionId).bind(2, playerId).bind(3, now);
     ok = ok && m_bind.run() && sqlite3_changes(m_db.handle()) == 1;
     m_bind.reset();
-    return ok && tx.commit();
+    return ok;
 }
 
 bool SessionStore::saveCounterFloors(const std::vector<Floor>& floors, int64_t now) {
-    if (floors.empty()) {
-        return true;
-    }
-    Database::Transaction tx(m_db);
-    if (!tx.active()) {
-        return false;
-    }
     for (const Floor& f : floors) {
         m_saveFloor.reset().bind(1, f.sessionId).bind(2, f.floor).bind(3, now);
         const bool ok = m_saveFloor.run();
@@ -65,7 +61,14 @@ bool SessionStore::saveCounterFloors(const std::vector<Floor>& floors, int64_t n
             return false;
         }
     }
-    return tx.commit();
+    return true;
+}
+
+int64_t SessionStore::deleteIdle(int64_t before) {
+    m_deleteIdle.reset().bind(1, before);
+    const bool ok = m_deleteIdle.run();
+    m_deleteIdle.reset();
+    return ok ? sqlite3_changes64(m_db.handle()) : -1;
 }
 
 } // namespace qp::server

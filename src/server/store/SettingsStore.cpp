@@ -6,6 +6,7 @@ namespace qp::server {
 
 SettingsStore::SettingsStore(Database& db)
     : m_version(db.prepare("PRAGMA data_version")), m_get(db.prepare("SELECT value FROM settings WHERE key = ?1")),
+      m_all(db.prepare("SELECT key, value FROM settings")),
       m_set(db.prepare("INSERT INTO settings (key, value) VALUES (?1, ?2) "
                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value")) {}
 
@@ -17,6 +18,17 @@ std::optional<ByteSet> SettingsStore::get(std::string_view key) {
     }
     m_get.reset();
     return value;
+}
+
+SettingsStore::Values SettingsStore::all() {
+    Values values;
+    m_all.reset();
+    while (m_all.step() == Statement::Step::Row) {
+        const ByteSet key = m_all.bytes(0);
+        values[std::string(key)] = m_all.bytes(1);
+    }
+    m_all.reset();
+    return values;
 }
 
 bool SettingsStore::set(std::string_view key, ByteView value) {

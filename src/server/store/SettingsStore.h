@@ -4,7 +4,9 @@
 #include "text/ByteSet.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qp::server {
@@ -17,7 +19,11 @@ class SettingsStore {
 public:
     explicit SettingsStore(Database& db);
 
+    using Values = std::map<std::string, ByteSet>;
+
     std::optional<ByteSet> get(std::string_view key);
+    // Every key that was set, with its value.
+    Values all();
     bool set(std::string_view key, ByteView value);
     // Changes when another connection (an admin command) commits to the database.
     int64_t dataVersion();
@@ -25,6 +31,7 @@ public:
 private:
     Statement m_version;
     Statement m_get;
+    Statement m_all;
     Statement m_set;
 };
 
