@@ -14,6 +14,11 @@ namespace {
 // hold back the others.
 constexpr int MAX_WORKERS = 16;
 
+// How long shutdown waits for the workers before it goes on closing the connection. A stopping
+// protocol calls off connects in progress and refuses new sends, so workers end well within it;
+// the destructor still waits for any that remain, so none outlives what it uses.
+constexpr int STOP_GRACE_MS = 1000;
+
 } // namespace
 
 GameProtocol::GameProtocol(SessionState& session, ResponseDispatcher& dispatcher)
@@ -22,7 +27,8 @@ GameProtocol::GameProtocol(SessionState& session, ResponseDispatcher& dispatcher
 }
 
 GameProtocol::~GameProtocol() {
-    stopWorkers();
+    m_stopping = true;
+    m_workers.waitForDone();
 }
 
 bool GameProtocol::send(ByteView cls, ByteView code, ByteView data) {
@@ -38,14 +44,23 @@ bool GameProtocol::send(ByteView cls, ByteView code, ByteView data) {
     m_session.lastPacket.set(wire);
 
     RequestClient& client = *m_session.client;
+    const uint64_t failuresBefore = m_connectFailures.load();
     if (client.send(wire)) {
         return true;
     }
     {
-        // Whoever comes second finds the client open and only resends.
+        // Whoever comes second finds the client open and only resends; or finds that the connect
+        // it waited for failed, and fails with it instead of trying its own.
         std::lock_guard lock(m_connectMutex);
+        if (m_stopping) {
+            return false;
+        }
         if (client.isClosed()) {
+            if (m_connectFailures.load() != failuresBefore) {
+                return false;
+            }
             if (!connectClient()) {
+                ++m_connectFailures;
                 return false; // nothing went out: the caller shows its failure message
             }
             if (m_session.loggedIn) {
@@ -65,8 +80,8 @@ bool GameProtocol::control(ByteView code, ByteView data) {
 }
 
 bool GameProtocol::connectClient() {
-    return m_session.client->connect(m_session.server.port, m_session.server.address,
-                                     [this](ClientEvent* event) { onEvent(event); });
+    return m_session.client->connect(
+        m_session.server.port, m_session.server.address, [this](ClientEvent* event) { onEvent(event); }, &m_stopping);
 }
 
 void GameProtocol::onEvent(ClientEvent* event) {
@@ -110,7 +125,7 @@ void GameProtocol::startWorker(std::function<void()> work) {
 
 void GameProtocol::stopWorkers() {
     m_stopping = true;
-    m_workers.waitForDone();
+    m_workers.waitForDone(STOP_GRACE_MS);
 }
 
 } // namespace qp
