@@ -4,6 +4,7 @@
 #include "account/AccountWindow.h"
 #include "account/RegisterForm.h"
 #include "account/RememberedAccount.h"
+#include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "app/MainWindow.h"
@@ -109,11 +110,13 @@ void LoginForm::login() {
     if (auto* main = qobject_cast<MainWindow*>(parentWidget())) {
         main->setStatus(QStringLiteral("正在加载中，请稍候..."));
     }
-    if (m_context.protocol.request("02", fields.build())) {
-        setWaiting(true);
-    } else {
+    // Sent from a worker: a slow or unanswered connect never freezes the window. The form waits
+    // for the reply, or for the worker to report that nothing went out.
+    setWaiting(true);
+    requestInBackground(m_context, this, "02", fields.build(), [this] {
+        setWaiting(false);
         tell(QStringLiteral("网络阻塞，请求服务器失败！"), QStringLiteral("警告！"), true);
-    }
+    });
 }
 
 void LoginForm::onLoginReply(const ByteSet& data) {

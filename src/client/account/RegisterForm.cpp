@@ -2,6 +2,7 @@
 
 #include "account/AccountNameValidator.h"
 #include "account/AccountWindow.h"
+#include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "platform/Gbk.h"
@@ -110,10 +111,10 @@ void RegisterForm::registerAccount() {
     fields.add(toGbk(m_account->text()));
     fields.add(toGbk(m_confirmation->text()));
     fields.add(toGbk(email));
-    if (!m_context.protocol.request("01", fields.build())) {
+    requestInBackground(m_context, this, "01", fields.build(), [this] {
         m_register->setEnabled(true);
         tell(QStringLiteral("请求失败或服务器繁忙！请稍候重试！"), QStringLiteral("提示："), false);
-    }
+    });
 }
 
 void RegisterForm::onRegisterReply(const ByteSet& data) {

@@ -1,4 +1,5 @@
 #include "AccountFixture.h"
+#include "SilentListener.h"
 
 #include "account/RegisterForm.h"
 #include "protocol/Separators.h"
@@ -88,11 +89,23 @@ TEST_F(RegisterFormTest, AFailedSendReenablesTheButton) {
     RegisterForm* form = open();
     fill(form, QStringLiteral("li_bai"), QStringLiteral("pw"), QStringLiteral("pw"), QStringLiteral("a@b.c"));
     form->registerAccount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().isEmpty(); }, WAIT_MS));
     ASSERT_EQ(dialogs().size(), 1);
     EXPECT_EQ(dialogs()[0].text, QStringLiteral("请求失败或服务器繁忙！请稍候重试！"));
     EXPECT_EQ(dialogs()[0].title, QStringLiteral("提示："));
     EXPECT_EQ(dialogs()[0].icon, Icon::Information);
     EXPECT_TRUE(registerButton(form)->isEnabled());
+}
+
+// A server that never answers the connect: the click returns at once, the button stays off.
+TEST_F(RegisterFormTest, AServerThatDoesNotAnswerDoesNotHoldTheWindow) {
+    qp::test::SilentListener silent;
+    m_context.session.server.port = silent.port();
+    RegisterForm* form = open();
+    fill(form, QStringLiteral("li_bai"), QStringLiteral("pw"), QStringLiteral("pw"), QStringLiteral("a@b.c"));
+    form->registerAccount();
+    EXPECT_FALSE(registerButton(form)->isEnabled());
+    EXPECT_TRUE(dialogs().isEmpty());
 }
 
 TEST_F(RegisterFormTest, EveryReplyValue) {
