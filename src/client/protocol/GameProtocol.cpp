@@ -5,6 +5,8 @@
 #include "protocol/Envelope.h"
 #include "protocol/ResponseDispatcher.h"
 
+#include <QDeadlineTimer>
+#include <algorithm>
 #include <optional>
 
 namespace qp {
@@ -24,10 +26,12 @@ constexpr int STOP_GRACE_MS = 1000;
 GameProtocol::GameProtocol(SessionState& session, ResponseDispatcher& dispatcher)
     : m_session(session), m_dispatcher(dispatcher) {
     m_workers.setMaxThreadCount(MAX_WORKERS);
+    m_sends.setMaxThreadCount(1);
 }
 
 GameProtocol::~GameProtocol() {
     m_stopping = true;
+    m_sends.waitForDone();
     m_workers.waitForDone();
 }
 
@@ -123,9 +127,19 @@ void GameProtocol::startWorker(std::function<void()> work) {
     m_workers.start(std::move(work));
 }
 
+void GameProtocol::queueSend(std::function<void()> work) {
+    if (m_stopping) {
+        return;
+    }
+    m_sends.start(std::move(work));
+}
+
 void GameProtocol::stopWorkers() {
     m_stopping = true;
-    m_workers.waitForDone(STOP_GRACE_MS);
+    m_sends.clear(); // queued sends that have not started would only fail
+    const QDeadlineTimer deadline(STOP_GRACE_MS);
+    m_sends.waitForDone(static_cast<int>(deadline.remainingTime()));
+    m_workers.waitForDone(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
 }
 
 } // namespace qp

@@ -47,6 +47,9 @@ public:
 
     // Runs `work` on a short-lived worker thread (sends that must not hold their caller).
     void startWorker(std::function<void()> work);
+    // Runs `work` on the one send thread: what is queued here runs one after the other, in the
+    // order queued, so requests a window sends in the background leave in the order it sent them.
+    void queueSend(std::function<void()> work);
     // Refuses new workers and sends, calls off connects in progress and waits up to a second
     // for the running workers: part of shutdown. The destructor waits for any that remain.
     void stopWorkers();
@@ -60,6 +63,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<uint64_t> m_connectFailures{0};
     QThreadPool m_workers;
+    QThreadPool m_sends; // one thread
 };
 
 } // namespace qp

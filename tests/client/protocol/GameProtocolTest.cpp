@@ -1,5 +1,6 @@
 #include "FakePeer.h"
 #include "SilentListener.h"
+#include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "app/MainWindow.h"
@@ -193,6 +194,22 @@ TEST_F(GameProtocolTest, AfterTheServerDroppedTheClientReconnectsResendsAndKeeps
     }
     // The resent packet keeps its counter; the keep-alive takes the next one.
     EXPECT_EQ(second, (std::set<std::pair<ByteSet, ByteSet>>{{"09", "55|2"}, {"08", "55|3"}}));
+}
+
+// Requests a window sends in the background, one quickly after the other, reach the server in
+// the order sent (an item added, then the trade confirmed).
+TEST_F(GameProtocolTest, BackgroundRequestsLeaveInTheOrderSent) {
+    session().setServerTicket("7");
+    constexpr int kRequests = 60;
+    for (int n = 0; n < kRequests; ++n) {
+        requestInBackground(m_context, nullptr, "07", decimal(n));
+    }
+    ASSERT_TRUE(m_peer.waitForMessages(kRequests));
+    const auto received = m_peer.received();
+    for (int n = 0; n < kRequests; ++n) {
+        EXPECT_EQ(received[n].message.data, decimal(n)) << n;
+        EXPECT_EQ(counterOf(received[n]), n + 1) << n;
+    }
 }
 
 // A server that drops connection attempts: requests queued on workers all wait for one connect.
