@@ -70,7 +70,7 @@ private:
     void layoutControls();
     void recentreForms();
     void placeOwnedWindows();
-    void savePlacement(bool onWorker);
+    void savePlacement();
 
     ClientContext& m_context;
     QLabel* m_title;
@@ -80,7 +80,7 @@ private:
     QTimer m_keepAlive{this};
     QPixmap m_background;
     Guarded<QString> m_pendingPrompt;
-    std::shared_ptr<PlacementWriter> m_placement; // shared with the workers that save it
+    std::unique_ptr<PlacementWriter> m_placement;
 };
 
 } // namespace qp
