@@ -104,6 +104,12 @@ void LoginForm::login() {
         m_password->setFocus();
         return;
     }
+    if (!fitsGbk(m_password->text())) {
+        // Such characters would all be sent as the same byte: one password would open another.
+        tell(PASSWORD_CHARACTERS, QStringLiteral("提示："), false);
+        m_password->setFocus();
+        return;
+    }
     FieldList fields(separators::IMAGE_FIELD_SEPARATOR);
     fields.add(toGbk(m_account->text()));
     fields.add(toGbk(m_password->text()));

@@ -99,8 +99,14 @@ void RegisterForm::registerAccount() {
         tell(QStringLiteral("两次输入密码不一致！请仔细检查核对！"), QStringLiteral("提示："), false);
         return;
     }
+    if (!fitsGbk(m_password->text())) {
+        // Such characters would all be sent as the same byte: one password would open another.
+        tell(PASSWORD_CHARACTERS, QStringLiteral("提示："), false);
+        m_password->setFocus();
+        return;
+    }
     const QString email = m_email->text();
-    if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.'))) {
+    if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.')) || !fitsGbk(email)) {
         tell(QStringLiteral("请填写正确的邮箱！") + EMAIL_HINT, QStringLiteral("提示："), false);
         m_email->setFocus();
         return;

@@ -1,6 +1,7 @@
 #include "AccountFixture.h"
 #include "SilentListener.h"
 
+#include "account/AccountWindow.h"
 #include "account/LoginForm.h"
 #include "account/RegisterForm.h"
 #include "account/RememberedAccount.h"
@@ -102,6 +103,22 @@ TEST_F(LoginFormTest, AFailedSendWarnsAndKeepsTheFormUsable) {
     EXPECT_EQ(dialogs()[0].title, QStringLiteral("警告！"));
     EXPECT_EQ(dialogs()[0].icon, Icon::Warning);
     EXPECT_FALSE(waiting(form));
+}
+
+// Characters GBK cannot hold would all be sent as '?': "😀" would log in for "🙂".
+TEST_F(LoginFormTest, APasswordGbkCannotHoldIsRefused) {
+    LoginForm* form = open();
+    for (const QString secret : {QStringLiteral("😀"), QStringLiteral("月下🙂"), QStringLiteral("𠀀")}) {
+        m_dialogs.clear();
+        fill(form, QStringLiteral("li_bai"), secret);
+        form->login();
+        ASSERT_EQ(dialogs().size(), 1) << secret.toStdString();
+        EXPECT_EQ(dialogs()[0].text, qp::PASSWORD_CHARACTERS);
+        EXPECT_EQ(dialogs()[0].title, QStringLiteral("提示："));
+        EXPECT_FALSE(waiting(form));
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(requests("02").empty());
 }
 
 // A server that never answers the connect: the click returns at once and the form waits.

@@ -1,6 +1,7 @@
 #include "AccountFixture.h"
 #include "SilentListener.h"
 
+#include "account/AccountWindow.h"
 #include "account/RegisterForm.h"
 #include "protocol/Separators.h"
 
@@ -51,6 +52,11 @@ TEST_F(RegisterFormTest, ChecksTheFieldsInOrderAndSendsNothingUntilTheyPass) {
         {"NoFullStop", a, p, p, QStringLiteral("li@bai"), QStringLiteral("请填写正确的邮箱！") + EMAIL_HINT,
          "emailEdit"},
         {"NoAtSign", a, p, p, QStringLiteral("li.bai.cn"), QStringLiteral("请填写正确的邮箱！") + EMAIL_HINT,
+         "emailEdit"},
+        // Characters GBK cannot hold would all reach the server as the same '?'.
+        {"PasswordBeyondGbk", a, QStringLiteral("月🙂"), QStringLiteral("月🙂"), m, qp::PASSWORD_CHARACTERS,
+         "passwordEdit"},
+        {"EmailBeyondGbk", a, p, p, QStringLiteral("li😀@bai.cn"), QStringLiteral("请填写正确的邮箱！") + EMAIL_HINT,
          "emailEdit"},
     };
     for (const Case& c : cases) {
