@@ -103,7 +103,7 @@ void MainWindow::post(int command) {
     m_context.ui.run([this, command] { onCommand(command); });
 }
 
-void MainWindow::onCommand(int command) {
+void MainWindow::onCommand(int command, const QString& text) {
     switch (command) {
     case OpenUpdateForm:
         openUpdateForm();
@@ -123,7 +123,7 @@ void MainWindow::onCommand(int command) {
         m_context.protocol.startKeepAlive();
         break;
     case ShowPrompt:
-        ui::Dialogs::current().prompt(m_pendingPrompt.take());
+        ui::Dialogs::current().prompt(text);
         break;
     case RequestVersion:
         requestVersion();
@@ -177,8 +177,8 @@ void MainWindow::showBackground() {
 }
 
 void MainWindow::showPrompt(const QString& text) {
-    m_pendingPrompt.set(text);
-    post(ShowPrompt);
+    // The text travels with its own request: two prompts at once each show their own.
+    m_context.ui.run([this, text] { onCommand(ShowPrompt, text); });
 }
 
 void MainWindow::bringToFront() {

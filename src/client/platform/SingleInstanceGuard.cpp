@@ -2,8 +2,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace qp {
 namespace {
@@ -11,12 +14,26 @@ namespace {
 constexpr int CONNECT_WAIT_MS = 5000;
 const QByteArray RAISE = "raise\n";
 
+// The per-user runtime directory. Where the session has none (a plain console, a container),
+// a private directory of this user's own under the temporary directory stands in for it, so
+// that nothing warns about the missing one; one that another user made is not used.
+QString runtimeDirectory() {
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString own = QDir::tempPath() + QStringLiteral("/qingping-runtime-") + QString::number(::getuid());
+        QDir().mkdir(own);
+        const QFileInfo info(own);
+        if (info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid() &&
+            QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            return own;
+        }
+    }
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return dir.isEmpty() ? QDir::tempPath() : dir;
+}
+
 // Socket and lock file names must be short and plain; the guard name is neither.
 QString basePath(const QString& name) {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) {
-        dir = QDir::tempPath();
-    }
+    const QString dir = runtimeDirectory();
     const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     return dir + QStringLiteral("/qingping-") + QString::fromLatin1(digest);
 }
@@ -53,8 +70,16 @@ bool SingleInstanceGuard::acquire() {
     m_lock = std::move(lock);
     // A socket file left behind by a copy that died would make listen fail.
     QLocalServer::removeServer(m_serverPath);
-    m_server.listen(m_serverPath);
+    if (!m_server.listen(m_serverPath)) {
+        // This copy still holds the guard; a later copy only cannot bring it to the front.
+        qWarning("A later copy of the client cannot reach this one (%s): %s", qUtf8Printable(m_serverPath),
+                 qUtf8Printable(m_server.errorString()));
+    }
     return true;
+}
+
+bool SingleInstanceGuard::isReachable() const {
+    return m_server.isListening();
 }
 
 bool SingleInstanceGuard::notifyFirstCopy() {

@@ -144,6 +144,31 @@ TEST_F(MainWindowTest, CommandsRunOnTheUserInterfaceThread) {
         30000));
 }
 
+// Two handlers ask for a prompt at the same time: each shows its own text.
+TEST_F(MainWindowTest, TwoPromptsAtOnceShowTheirOwnTexts) {
+    MainWindow window(m_context);
+    std::atomic<int> done{0};
+    std::thread first([&] {
+        window.showPrompt(QStringLiteral("甲"));
+        ++done;
+    });
+    std::thread second([&] {
+        window.showPrompt(QStringLiteral("乙"));
+        ++done;
+    });
+    // Both wait for the user-interface thread, which is busy until now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 30000));
+    first.join();
+    second.join();
+    QStringList texts;
+    for (const auto& entry : m_dialogs.entries()) {
+        texts << entry.text;
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+}
+
 TEST_F(MainWindowTest, KeepAliveTimerAndComingToTheFront) {
     MainWindow window(m_context);
     auto* timer = window.findChild<QTimer*>(QStringLiteral("keepAliveTimer"));
