@@ -2,11 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 namespace qp {
 namespace {
@@ -14,26 +11,12 @@ namespace {
 constexpr int CONNECT_WAIT_MS = 5000;
 const QByteArray RAISE = "raise\n";
 
-// The per-user runtime directory. Where the session has none (a plain console, a container),
-// a private directory of this user's own under the temporary directory stands in for it, so
-// that nothing warns about the missing one; one that another user made is not used.
-QString runtimeDirectory() {
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString own = QDir::tempPath() + QStringLiteral("/qingping-runtime-") + QString::number(::getuid());
-        QDir().mkdir(own);
-        const QFileInfo info(own);
-        if (info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid() &&
-            QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-            return own;
-        }
-    }
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return dir.isEmpty() ? QDir::tempPath() : dir;
-}
-
 // Socket and lock file names must be short and plain; the guard name is neither.
 QString basePath(const QString& name) {
-    const QString dir = runtimeDirectory();
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty()) {
+        dir = QDir::tempPath();
+    }
     const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     return dir + QStringLiteral("/qingping-") + QString::fromLatin1(digest);
 }

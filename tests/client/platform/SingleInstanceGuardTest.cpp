@@ -1,7 +1,9 @@
 #include "platform/SingleInstanceGuard.h"
+#include "platform/RuntimeDirectory.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +47,32 @@ TEST(SingleInstanceGuard, ASocketThatCannotBeOpenedStillHoldsTheGuard) {
         EXPECT_FALSE(later.acquire());
         EXPECT_FALSE(later.notifyFirstCopy());
     }
+    if (saved.isEmpty()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+}
+
+// Without XDG_RUNTIME_DIR the client makes a private folder of its own and names it there; a
+// folder that is a link is not taken.
+TEST(RuntimeDirectory, ASessionWithoutOneGetsAPrivateFolder) {
+    QTemporaryDir base;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString link = base.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(base.path(), link));
+    EXPECT_FALSE(qp::RuntimeDirectory::provide(link));
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"));
+
+    const QString own = base.filePath(QStringLiteral("runtime"));
+    EXPECT_TRUE(qp::RuntimeDirectory::provide(own));
+    EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), own);
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(own).permissions() & others, QFile::Permissions());
+    EXPECT_TRUE(qp::RuntimeDirectory::provide(base.filePath(QStringLiteral("other")))); // already set: unchanged
+    EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), own);
     if (saved.isEmpty()) {
         qunsetenv("XDG_RUNTIME_DIR");
     } else {
