@@ -18,7 +18,12 @@ build: configure
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-run: build
+# Builds only the client and the server, quietly: the terminal shows a few lines, the whole
+# build output goes to $(BUILD)/build-run.log (its end is shown when the build fails).
+run: configure
+	@echo "make run: building the client and the server (output in $(BUILD)/build-run.log) ..."
+	@cmake --build $(BUILD) -j $(JOBS) --target qingping qingping-server > $(BUILD)/build-run.log 2>&1 || \
+		{ tail -n 40 $(BUILD)/build-run.log; echo "make run: the build failed; see $(BUILD)/build-run.log" >&2; exit 1; }
 	@scripts/run-game $(BUILD)
 
 screenshots: build

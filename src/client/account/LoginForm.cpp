@@ -4,6 +4,7 @@
 #include "account/AccountWindow.h"
 #include "account/RegisterForm.h"
 #include "account/RememberedAccount.h"
+#include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "app/MainWindow.h"
@@ -103,17 +104,25 @@ void LoginForm::login() {
         m_password->setFocus();
         return;
     }
+    if (!fitsGbk(m_password->text())) {
+        // Such characters would all be sent as the same byte: one password would open another.
+        tell(PASSWORD_CHARACTERS, QStringLiteral("提示："), false);
+        m_password->setFocus();
+        return;
+    }
     FieldList fields(separators::IMAGE_FIELD_SEPARATOR);
     fields.add(toGbk(m_account->text()));
     fields.add(toGbk(m_password->text()));
     if (auto* main = qobject_cast<MainWindow*>(parentWidget())) {
         main->setStatus(QStringLiteral("正在加载中，请稍候..."));
     }
-    if (m_context.protocol.request("02", fields.build())) {
-        setWaiting(true);
-    } else {
+    // Sent from a worker: a slow or unanswered connect never freezes the window. The form waits
+    // for the reply, or for the worker to report that nothing went out.
+    setWaiting(true);
+    requestInBackground(m_context, this, "02", fields.build(), [this] {
+        setWaiting(false);
         tell(QStringLiteral("网络阻塞，请求服务器失败！"), QStringLiteral("警告！"), true);
-    }
+    });
 }
 
 void LoginForm::onLoginReply(const ByteSet& data) {

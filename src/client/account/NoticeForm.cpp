@@ -88,14 +88,15 @@ void NoticeForm::enterGame() {
         main->hideCaptions();
         main->setStatus(QStringLiteral("正在加载中，请稍候..."));
     }
-    if (m_context.protocol.request("04", m_context.session.sessionTokenText())) {
-        if (main != nullptr) {
-            main->showBackground();
-        }
-    } else {
+    // The background shows while the request is on its way; the warning comes when the worker
+    // reports that it could not be sent.
+    if (main != nullptr) {
+        main->showBackground();
+    }
+    requestInBackground(m_context, this, "04", m_context.session.sessionTokenText(), [this] {
         ui::Dialogs::current().messageBox(this, QStringLiteral("请求服务端失败或服务器繁忙！请稍候或重启游戏重试！"),
                                           QStringLiteral("警告："), ui::Icon::Warning);
-    }
+    });
 }
 
 void NoticeForm::onEnterReply(const ByteSet& data) {

@@ -2,6 +2,7 @@
 
 #include "account/AccountNameValidator.h"
 #include "account/AccountWindow.h"
+#include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "platform/Gbk.h"
@@ -98,8 +99,14 @@ void RegisterForm::registerAccount() {
         tell(QStringLiteral("两次输入密码不一致！请仔细检查核对！"), QStringLiteral("提示："), false);
         return;
     }
+    if (!fitsGbk(m_password->text())) {
+        // Such characters would all be sent as the same byte: one password would open another.
+        tell(PASSWORD_CHARACTERS, QStringLiteral("提示："), false);
+        m_password->setFocus();
+        return;
+    }
     const QString email = m_email->text();
-    if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.'))) {
+    if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.')) || !fitsGbk(email)) {
         tell(QStringLiteral("请填写正确的邮箱！") + EMAIL_HINT, QStringLiteral("提示："), false);
         m_email->setFocus();
         return;
@@ -110,10 +117,10 @@ void RegisterForm::registerAccount() {
     fields.add(toGbk(m_account->text()));
     fields.add(toGbk(m_confirmation->text()));
     fields.add(toGbk(email));
-    if (!m_context.protocol.request("01", fields.build())) {
+    requestInBackground(m_context, this, "01", fields.build(), [this] {
         m_register->setEnabled(true);
         tell(QStringLiteral("请求失败或服务器繁忙！请稍候重试！"), QStringLiteral("提示："), false);
-    }
+    });
 }
 
 void RegisterForm::onRegisterReply(const ByteSet& data) {

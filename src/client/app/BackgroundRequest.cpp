@@ -7,8 +7,8 @@ namespace qp {
 
 void sendInBackground(ClientContext& context, QObject* owner, ByteView cls, ByteView code, ByteSet data,
                       std::function<void()> onFailure) {
-    context.protocol.startWorker([&context, owner = QPointer<QObject>(owner), cls = ByteSet(cls), code = ByteSet(code), data = std::move(data),
-                                  onFailure = std::move(onFailure)] {
+    context.protocol.queueSend([&context, owner = QPointer<QObject>(owner), cls = ByteSet(cls), code = ByteSet(code),
+                                data = std::move(data), onFailure = std::move(onFailure)] {
         if (context.protocol.send(cls, code, data) || !onFailure) {
             return;
         }

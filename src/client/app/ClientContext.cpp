@@ -1,6 +1,7 @@
 #include "app/ClientContext.h"
 
 #include "net/RequestClient.h"
+#include "platform/HttpGet.h"
 #include "protocol/GameRoutes.h"
 
 namespace qp {
@@ -21,6 +22,7 @@ void ClientContext::shutdown() {
     }
     m_shutDown = true;
     ui.close();
+    HttpGet::cancelAll();
     protocol.stopWorkers();
     session.client->disconnect();
 }

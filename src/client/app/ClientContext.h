@@ -25,8 +25,9 @@ public:
     ConfigStore config() const;
 
     // The closing order, on the user-interface thread: release the threads that wait for it,
-    // let the workers finish, then close the connection and wait for its threads. Nothing here
-    // waits for a thread that is itself waiting for the user-interface thread. Runs once.
+    // end the picture downloads, give the workers a second to finish (connects in progress are
+    // called off), then close the connection and wait for its threads. Nothing here waits for a
+    // thread that is itself waiting for the user-interface thread. Runs once.
     void shutdown();
 
     SessionState session;

@@ -45,7 +45,7 @@ QSize screenSize() {
 MainWindow::MainWindow(ClientContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_title(new QLabel(QStringLiteral("青萍问道录"), this)),
       m_versionCaption(new QLabel(QStringLiteral("版本号："), this)), m_version(new QLabel(this)),
-      m_status(new QLabel(this)), m_placement(std::make_shared<PlacementWriter>(context.config())) {
+      m_status(new QLabel(this)), m_placement(std::make_unique<PlacementWriter>(context.config())) {
     setWindowTitle(QStringLiteral("青萍问道录"));
     m_title->setObjectName(QStringLiteral("titleLabel"));
     m_versionCaption->setObjectName(QStringLiteral("versionCaptionLabel"));
@@ -103,7 +103,7 @@ void MainWindow::post(int command) {
     m_context.ui.run([this, command] { onCommand(command); });
 }
 
-void MainWindow::onCommand(int command) {
+void MainWindow::onCommand(int command, const QString& text) {
     switch (command) {
     case OpenUpdateForm:
         openUpdateForm();
@@ -123,7 +123,7 @@ void MainWindow::onCommand(int command) {
         m_context.protocol.startKeepAlive();
         break;
     case ShowPrompt:
-        ui::Dialogs::current().prompt(m_pendingPrompt.take());
+        ui::Dialogs::current().prompt(text);
         break;
     case RequestVersion:
         requestVersion();
@@ -177,8 +177,8 @@ void MainWindow::showBackground() {
 }
 
 void MainWindow::showPrompt(const QString& text) {
-    m_pendingPrompt.set(text);
-    post(ShowPrompt);
+    // The text travels with its own request: two prompts at once each show their own.
+    m_context.ui.run([this, text] { onCommand(ShowPrompt, text); });
 }
 
 void MainWindow::bringToFront() {
@@ -248,15 +248,10 @@ void MainWindow::placeOwnedWindows() {
     }
 }
 
-void MainWindow::savePlacement(bool onWorker) {
-    // The geometry is read here, on the user-interface thread; only the file is written on the
-    // worker.
+void MainWindow::savePlacement() {
+    // The geometry is read here, on the user-interface thread; the writer saves it on its own
+    // thread once the window has settled.
     m_placement->update(WindowPlacement::stateOf(windowState()), QRect(x(), y(), width(), height()));
-    if (onWorker) {
-        m_context.protocol.startWorker([placement = m_placement] { placement->save(); });
-    } else {
-        m_placement->save();
-    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -264,13 +259,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     layoutControls();
     recentreForms();
     placeOwnedWindows();
-    savePlacement(false);
+    savePlacement();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     placeOwnedWindows();
-    savePlacement(true);
+    savePlacement();
 }
 
 // Minimising and restoring change no size here, unlike a resize; the state is saved all the same,
@@ -278,7 +273,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isVisible()) {
-        savePlacement(false);
+        savePlacement();
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/CommandTarget.h"
-#include "app/Guarded.h"
 
 #include <QPixmap>
 #include <QTimer>
@@ -34,8 +33,8 @@ public:
     // user-interface thread itself it runs at once.
     void post(int command) override;
     // 1 update form, 2 login form, 3 notice form, 4 character creation, 5 the game panels,
-    // 6 the prompt, 7 request the version; any other number does nothing.
-    void onCommand(int command);
+    // 6 the prompt showing `text`, 7 request the version; any other number does nothing.
+    void onCommand(int command, const QString& text = {});
 
     // Sends the keep-alive every KEEPALIVE_INTERVAL from now on.
     void startKeepAlive();
@@ -70,7 +69,7 @@ private:
     void layoutControls();
     void recentreForms();
     void placeOwnedWindows();
-    void savePlacement(bool onWorker);
+    void savePlacement();
 
     ClientContext& m_context;
     QLabel* m_title;
@@ -79,8 +78,7 @@ private:
     QLabel* m_status;
     QTimer m_keepAlive{this};
     QPixmap m_background;
-    Guarded<QString> m_pendingPrompt;
-    std::shared_ptr<PlacementWriter> m_placement; // shared with the workers that save it
+    std::unique_ptr<PlacementWriter> m_placement;
 };
 
 } // namespace qp

@@ -1,5 +1,7 @@
 #include "app/SessionState.h"
 
+#include <limits>
+
 #include "net/PayloadCipher.h"
 #include "net/RequestClient.h"
 
@@ -30,7 +32,14 @@ void SessionState::setServerTicket(ByteView plain) {
 }
 
 int32_t SessionState::nextRequestCounter() {
-    return m_requestCounter.fetch_add(1) + 1;
+    return advanceCounter(m_requestCounter);
+}
+
+int32_t SessionState::advanceCounter(std::atomic<int32_t>& counter) {
+    int32_t current = counter.load();
+    while (current < std::numeric_limits<int32_t>::max() && !counter.compare_exchange_weak(current, current + 1)) {
+    }
+    return current < std::numeric_limits<int32_t>::max() ? current + 1 : current;
 }
 
 int32_t SessionState::requestCounter() const {

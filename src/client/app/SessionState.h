@@ -51,6 +51,9 @@ public:
     // Advances the request counter and returns its new value; safe from any thread, two callers
     // never get the same number. Never reset.
     int32_t nextRequestCounter();
+    // The step behind it: one more, up to INT32_MAX, where it stays (never negative or zero;
+    // the server refuses a repeated counter, and no session comes near it).
+    static int32_t advanceCounter(std::atomic<int32_t>& counter);
     int32_t requestCounter() const;
 
     ByteSet version; // "V1.5" once started

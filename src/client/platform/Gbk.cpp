@@ -14,4 +14,8 @@ ByteSet toGbk(const QString& text) {
     return utf8ToGbk(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
+bool fitsGbk(const QString& text) {
+    return fromGbk(toGbk(text)) == text;
+}
+
 } // namespace qp

@@ -1,5 +1,7 @@
 #include "platform/HttpGet.h"
 
+#include <atomic>
+#include <cstdint>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -7,9 +9,29 @@
 namespace qp {
 namespace {
 
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* body) {
-    static_cast<ByteSet*>(body)->append(data, size * count);
-    return size * count;
+// Raised by cancelAll(): a download that started under an older value ends.
+std::atomic<uint64_t> g_cancelGeneration{0};
+
+struct Transfer {
+    ByteSet body;
+    std::size_t maxBytes = 0;
+    uint64_t generation = 0;
+};
+
+// Stops the transfer (by taking fewer bytes than offered) once the body would pass its limit.
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* transfer) {
+    auto* t = static_cast<Transfer*>(transfer);
+    const std::size_t bytes = size * count;
+    if (bytes > t->maxBytes - t->body.size()) {
+        return 0;
+    }
+    t->body.append(data, bytes);
+    return bytes;
+}
+
+// Called by libcurl at least once a second, also while nothing arrives: non-zero ends it.
+int checkCancelled(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(transfer)->generation != g_cancelGeneration.load() ? 1 : 0;
 }
 
 struct CurlDeleter {
@@ -24,7 +46,15 @@ struct HeaderListDeleter {
 
 } // namespace
 
-ByteSet HttpGet::fetch(ByteView url) {
+void HttpGet::cancelAll() {
+    ++g_cancelGeneration;
+}
+
+ByteSet HttpGet::fetch(ByteView url, std::size_t maxBytes, std::chrono::milliseconds maxTime) {
+    Transfer transfer;
+    transfer.maxBytes = maxBytes;
+    transfer.generation = g_cancelGeneration.load();
+
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -50,7 +80,6 @@ ByteSet HttpGet::fetch(ByteView url) {
     }
     const std::string userAgent(USER_AGENT);
 
-    ByteSet body;
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_CURLU, parsed.get());
     // Links come from other players and the server: only web addresses, never local files.
@@ -63,16 +92,19 @@ ByteSet HttpGet::fetch(ByteView url) {
     curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    // A host that stops answering must not hold the caller for ever.
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A host that stops answering, or answers a byte at a time, holds the caller no longer than
+    // the whole download may take; a body larger than a picture is not read to its end.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(maxTime.count()));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     if (curl_easy_perform(c) != CURLE_OK) {
         return {};
     }
-    return body;
+    return std::move(transfer.body);
 }
 
 } // namespace qp

@@ -53,8 +53,16 @@ bool SingleInstanceGuard::acquire() {
     m_lock = std::move(lock);
     // A socket file left behind by a copy that died would make listen fail.
     QLocalServer::removeServer(m_serverPath);
-    m_server.listen(m_serverPath);
+    if (!m_server.listen(m_serverPath)) {
+        // This copy still holds the guard; a later copy only cannot bring it to the front.
+        qWarning("A later copy of the client cannot reach this one (%s): %s", qUtf8Printable(m_serverPath),
+                 qUtf8Printable(m_server.errorString()));
+    }
     return true;
+}
+
+bool SingleInstanceGuard::isReachable() const {
+    return m_server.isListening();
 }
 
 bool SingleInstanceGuard::notifyFirstCopy() {

@@ -22,8 +22,12 @@ public:
     explicit SingleInstanceGuard(const QString& name, QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
 
-    // True when no other copy holds the guard; this copy then holds it until it ends.
+    // True when no other copy holds the guard; this copy then holds it until it ends. When its
+    // socket cannot be opened (said in a warning), it holds the guard all the same: later copies
+    // still refuse to run, they only cannot bring this one to the front.
     bool acquire();
+    // This copy holds the guard and later copies can reach it.
+    bool isReachable() const;
     // From a later copy: ask the copy holding the guard to come to the front. False when it
     // could not be reached.
     bool notifyFirstCopy();

@@ -5,6 +5,8 @@
 #include "protocol/Envelope.h"
 #include "protocol/ResponseDispatcher.h"
 
+#include <QDeadlineTimer>
+#include <algorithm>
 #include <optional>
 
 namespace qp {
@@ -14,15 +16,23 @@ namespace {
 // hold back the others.
 constexpr int MAX_WORKERS = 16;
 
+// How long shutdown waits for the workers before it goes on closing the connection. A stopping
+// protocol calls off connects in progress and refuses new sends, so workers end well within it;
+// the destructor still waits for any that remain, so none outlives what it uses.
+constexpr int STOP_GRACE_MS = 1000;
+
 } // namespace
 
 GameProtocol::GameProtocol(SessionState& session, ResponseDispatcher& dispatcher)
     : m_session(session), m_dispatcher(dispatcher) {
     m_workers.setMaxThreadCount(MAX_WORKERS);
+    m_sends.setMaxThreadCount(1);
 }
 
 GameProtocol::~GameProtocol() {
-    stopWorkers();
+    m_stopping = true;
+    m_sends.waitForDone();
+    m_workers.waitForDone();
 }
 
 bool GameProtocol::send(ByteView cls, ByteView code, ByteView data) {
@@ -38,14 +48,23 @@ bool GameProtocol::send(ByteView cls, ByteView code, ByteView data) {
     m_session.lastPacket.set(wire);
 
     RequestClient& client = *m_session.client;
+    const uint64_t failuresBefore = m_connectFailures.load();
     if (client.send(wire)) {
         return true;
     }
     {
-        // Whoever comes second finds the client open and only resends.
+        // Whoever comes second finds the client open and only resends; or finds that the connect
+        // it waited for failed, and fails with it instead of trying its own.
         std::lock_guard lock(m_connectMutex);
+        if (m_stopping) {
+            return false;
+        }
         if (client.isClosed()) {
+            if (m_connectFailures.load() != failuresBefore) {
+                return false;
+            }
             if (!connectClient()) {
+                ++m_connectFailures;
                 return false; // nothing went out: the caller shows its failure message
             }
             if (m_session.loggedIn) {
@@ -65,8 +84,8 @@ bool GameProtocol::control(ByteView code, ByteView data) {
 }
 
 bool GameProtocol::connectClient() {
-    return m_session.client->connect(m_session.server.port, m_session.server.address,
-                                     [this](ClientEvent* event) { onEvent(event); });
+    return m_session.client->connect(
+        m_session.server.port, m_session.server.address, [this](ClientEvent* event) { onEvent(event); }, &m_stopping);
 }
 
 void GameProtocol::onEvent(ClientEvent* event) {
@@ -108,9 +127,19 @@ void GameProtocol::startWorker(std::function<void()> work) {
     m_workers.start(std::move(work));
 }
 
+void GameProtocol::queueSend(std::function<void()> work) {
+    if (m_stopping) {
+        return;
+    }
+    m_sends.start(std::move(work));
+}
+
 void GameProtocol::stopWorkers() {
     m_stopping = true;
-    m_workers.waitForDone();
+    m_sends.clear(); // queued sends that have not started would only fail
+    const QDeadlineTimer deadline(STOP_GRACE_MS);
+    m_sends.waitForDone(static_cast<int>(deadline.remainingTime()));
+    m_workers.waitForDone(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
 }
 
 } // namespace qp

@@ -4,6 +4,7 @@
 
 #include <QThreadPool>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -28,9 +29,10 @@ public:
 
     // Header, separator, data and, except for DF0003, separator and the trailer
     // "ticket|counter" with the next request counter; sealed and queued. A closed client is
-    // connected first (one connect however many senders find it closed), with a keep-alive
-    // started when logged in. True when the request client accepted the packet; false when it
-    // could not even connect.
+    // connected first (one connect however many senders find it closed; when it fails, every
+    // sender that waited for it fails too), with a keep-alive started when logged in. True when
+    // the request client accepted the packet; false when it could not even connect (a connect
+    // fails after RequestClient::CONNECT_TIMEOUT) or the protocol is stopping.
     bool send(ByteView cls, ByteView code, ByteView data);
     bool request(ByteView code, ByteView data); // DF0001
     bool control(ByteView code, ByteView data); // DF0003
@@ -45,7 +47,11 @@ public:
 
     // Runs `work` on a short-lived worker thread (sends that must not hold their caller).
     void startWorker(std::function<void()> work);
-    // Refuses new workers and sends and waits for the running workers: part of shutdown.
+    // Runs `work` on the one send thread: what is queued here runs one after the other, in the
+    // order queued, so requests a window sends in the background leave in the order it sent them.
+    void queueSend(std::function<void()> work);
+    // Refuses new workers and sends, calls off connects in progress and waits up to a second
+    // for the running workers: part of shutdown. The destructor waits for any that remain.
     void stopWorkers();
 
 private:
@@ -55,7 +61,9 @@ private:
     ResponseDispatcher& m_dispatcher;
     std::mutex m_connectMutex;
     std::atomic<bool> m_stopping{false};
+    std::atomic<uint64_t> m_connectFailures{0};
     QThreadPool m_workers;
+    QThreadPool m_sends; // one thread
 };
 
 } // namespace qp

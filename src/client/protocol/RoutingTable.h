@@ -17,7 +17,8 @@ namespace qp {
 //     routes.add(CLASS_REQUEST, "LoginForm", {"02"}, method(&LoginForm::onLoginReply));
 //
 // A handler receives the owning window and the reply's data bytes; the dispatcher calls it on
-// the user-interface thread, and only while the window is open.
+// the user-interface thread, and only while the window is open. A class and code is routed (or
+// ignored) once: a second row for it is a mistake in the table and throws std::logic_error.
 class RoutingTable {
 public:
     using Handler = std::function<void(QWidget* window, const ByteSet& data)>;
@@ -38,12 +39,18 @@ private:
     std::map<std::pair<ByteSet, ByteSet>, Route> m_routes;
 };
 
+// Ends the program with a message naming `window`: a route's window name belongs to a window
+// of another class than its handler takes, a mistake that must not pass silently.
+[[noreturn]] void wrongWindowType(const QWidget* window, const char* expected);
+
 // A window's reply method as a handler: method(&LoginForm::onLoginReply).
 template <typename Window> RoutingTable::Handler method(void (Window::*handler)(const ByteSet&)) {
     return [handler](QWidget* window, const ByteSet& data) {
-        if (auto* owner = dynamic_cast<Window*>(window)) {
-            (owner->*handler)(data);
+        auto* owner = dynamic_cast<Window*>(window);
+        if (owner == nullptr) {
+            wrongWindowType(window, Window::staticMetaObject.className());
         }
+        (owner->*handler)(data);
     };
 }
 

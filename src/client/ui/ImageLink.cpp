@@ -28,21 +28,26 @@ bool ImageLink::isValid(const QString& link) {
     return !fetch(link).isEmpty();
 }
 
-void ImageLink::loadInto(QLabel* label, const QString& link) {
-    QPointer<QLabel> target(label);
-    [[maybe_unused]] auto download = QtConcurrent::run([target, link] {
+void ImageLink::fetchAsync(QObject* owner, const QString& link, std::function<void(const QByteArray&)> done) {
+    QPointer<QObject> target(owner);
+    [[maybe_unused]] auto download = QtConcurrent::run([target, link, done = std::move(done)] {
         const QByteArray bytes = fetch(link);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [target, bytes] {
-            if (target.isNull()) {
-                return;
-            }
-            QPixmap picture;
-            if (picture.loadFromData(bytes)) {
-                target->setPixmap(picture);
-            } else {
-                target->clear();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [target, bytes, done] {
+            if (!target.isNull()) {
+                done(bytes);
             }
         });
+    });
+}
+
+void ImageLink::loadInto(QLabel* label, const QString& link) {
+    fetchAsync(label, link, [label](const QByteArray& bytes) {
+        QPixmap picture;
+        if (picture.loadFromData(bytes)) {
+            label->setPixmap(picture);
+        } else {
+            label->clear();
+        }
     });
 }
 

@@ -14,8 +14,6 @@ namespace {
 
 std::mutex g_mutex;
 QPointer<QWidget> g_mainWindow;
-// One slot: a later text that lands before the window has read the earlier one wins.
-QString g_pendingText;
 
 } // namespace
 
@@ -30,19 +28,11 @@ QWidget* MessageDialog::mainWindow() {
 }
 
 void MessageDialog::show(const QString& text) {
-    {
-        std::lock_guard lock(g_mutex);
-        g_pendingText = text;
-    }
-    runOnUiThread(&MessageDialog::open);
+    // The text travels with its own request: two prompts at once each show their own.
+    runOnUiThread([text] { open(text); });
 }
 
-void MessageDialog::open() {
-    QString text;
-    {
-        std::lock_guard lock(g_mutex);
-        text = g_pendingText;
-    }
+void MessageDialog::open(const QString& text) {
     QWidget* owner = mainWindow();
     PromptWindow window(owner);
     window.setText(MarkupText::expandBreaks(text, QStringLiteral("//")));

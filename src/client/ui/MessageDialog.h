@@ -6,10 +6,10 @@ class QWidget;
 
 namespace qp::ui {
 
-// The shared modal prompt over the main window. `show` may be called from any thread: it stores
-// the text as the pending prompt, has the user-interface thread open the prompt window (modal,
-// centred over the main window, "//" shown as an empty line between paragraphs) and returns
-// when the player has closed it. A caller on the dispatch thread thus holds back later replies.
+// The shared modal prompt over the main window. `show` may be called from any thread: it has the
+// user-interface thread open the prompt window with its text (modal, centred over the main
+// window, "//" shown as an empty line between paragraphs) and returns when the player has
+// closed it. A caller on the dispatch thread thus holds back later replies.
 class MessageDialog {
 public:
     MessageDialog() = delete;
@@ -21,7 +21,7 @@ public:
     static void show(const QString& text);
 
 private:
-    static void open();
+    static void open(const QString& text);
 };
 
 } // namespace qp::ui

@@ -4,7 +4,10 @@
 #include "ui/UiThread.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <algorithm>
 
 namespace qp::ui {
 namespace {
@@ -18,6 +21,16 @@ QString shown(const QString& text) {
     return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// A message box sizes itself to its text; a short text would leave too little room for the title.
+void widenForTitle(QMessageBox& box) {
+    const int width = std::max(QtDialogs::MIN_BOX_WIDTH,
+                               box.fontMetrics().horizontalAdvance(box.windowTitle()) + QtDialogs::TITLE_BAR_ROOM);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+}
+
 } // namespace
 
 void QtDialogs::messageBox(QWidget* owner, const QString& text, const QString& title, Icon icon) {
@@ -25,6 +38,7 @@ void QtDialogs::messageBox(QWidget* owner, const QString& text, const QString& t
         QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Information, titleOrDefault(title),
                         shown(text), QMessageBox::Ok, owner);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        widenForTitle(box);
         box.exec();
     });
 }
@@ -36,6 +50,7 @@ bool QtDialogs::question(QWidget* owner, const QString& text, const QString& tit
                         owner);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        widenForTitle(box);
         yes = box.exec() == QMessageBox::Yes;
     });
     return yes;

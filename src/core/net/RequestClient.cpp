@@ -7,7 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <forward_list>
+#include <list>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -26,8 +26,8 @@ constexpr std::size_t EVENT_OVERHEAD = 64; // counted per queued event besides i
 // on its own: it holds its own reference to the connection.
 constexpr auto DISPATCH_GRACE = std::chrono::seconds(1);
 
-// One connection: the socket, the two queues (newest entry at the head, each under its own
-// lock, never both held, never held across a callback or a socket call) and the three workers.
+// One connection: the socket, the two queues (first in, first out, each under its own lock,
+// never both held, never held across a callback or a socket call) and the three workers.
 // The workers share ownership, so nothing they touch goes away under them.
 struct Connection {
     Socket socket;
@@ -37,12 +37,12 @@ struct Connection {
 
     std::mutex sendLock;
     std::condition_variable sendWake;
-    std::forward_list<ByteSet> sendQueue;
+    std::list<ByteSet> sendQueue;
 
     std::mutex eventLock;
     std::condition_variable eventWake; // the dispatch thread waits for an event
     std::condition_variable spaceWake; // the receive thread waits for room
-    std::forward_list<ClientEvent> eventQueue;
+    std::list<ClientEvent> eventQueue;
     std::size_t eventBytes = 0;
 
     std::mutex workersLock; // the receive and send threads are joined and the queues freed once
@@ -91,8 +91,8 @@ void releaseWorkers(Connection& c) {
     }
     c.socket.close();
     Socket::cleanup();
-    std::forward_list<ByteSet> unsent;
-    std::forward_list<ClientEvent> undelivered;
+    std::list<ByteSet> unsent;
+    std::list<ClientEvent> undelivered;
     {
         std::lock_guard queue(c.sendLock);
         unsent.swap(c.sendQueue);
@@ -125,19 +125,20 @@ bool joinDispatcher(Connection& c, std::chrono::milliseconds grace) {
 }
 
 // Entries are made and freed outside the locks; under a lock an entry is only linked in at the
-// head or unlinked from it.
-template <typename T> void linkAtHead(std::forward_list<T>& queue, std::forward_list<T>& entry) {
-    queue.splice_after(queue.before_begin(), entry);
+// tail or unlinked from the head, so messages leave and events are delivered in the order they
+// came (a disconnect after the messages that arrived before it).
+template <typename T> void linkAtTail(std::list<T>& queue, std::list<T>& entry) {
+    queue.splice(queue.end(), entry);
 }
 
-template <typename T> void unlinkHead(std::forward_list<T>& queue, std::forward_list<T>& entry) {
-    entry.splice_after(entry.before_begin(), queue, queue.before_begin());
+template <typename T> void unlinkHead(std::list<T>& queue, std::list<T>& entry) {
+    entry.splice(entry.end(), queue, queue.begin());
 }
 
 void queueEvent(Connection& c, ClientEvent&& event) {
     const std::size_t cost = event.data.size() + EVENT_OVERHEAD;
     const bool gone = event.type == 0;
-    std::forward_list<ClientEvent> entry;
+    std::list<ClientEvent> entry;
     entry.push_front(std::move(event));
     {
         std::unique_lock lock(c.eventLock);
@@ -148,7 +149,7 @@ void queueEvent(Connection& c, ClientEvent&& event) {
             return;
         }
         c.eventBytes += cost;
-        linkAtHead(c.eventQueue, entry);
+        linkAtTail(c.eventQueue, entry);
     }
     c.eventWake.notify_one();
 }
@@ -166,7 +167,7 @@ void receiveLoop(const std::shared_ptr<Connection>& c) {
 
 void sendLoop(const std::shared_ptr<Connection>& c) {
     for (;;) {
-        std::forward_list<ByteSet> entry;
+        std::list<ByteSet> entry;
         {
             std::unique_lock lock(c->sendLock);
             c->sendWake.wait(lock, [&] { return c->closed || !c->sendQueue.empty(); });
@@ -182,7 +183,7 @@ void sendLoop(const std::shared_ptr<Connection>& c) {
 void dispatchLoop(const std::shared_ptr<Connection>& c) {
     t_dispatching = c.get();
     for (;;) {
-        std::forward_list<ClientEvent> entry;
+        std::list<ClientEvent> entry;
         {
             std::unique_lock lock(c->eventLock);
             c->eventWake.wait(lock, [&] { return c->closed || !c->eventQueue.empty(); });
@@ -263,7 +264,8 @@ RequestClient::~RequestClient() {
     m_impl->joinRetired(std::chrono::duration_cast<std::chrono::milliseconds>(DISPATCH_GRACE), true);
 }
 
-bool RequestClient::connect(int32_t port, const std::string& address, Callback callback) {
+bool RequestClient::connect(int32_t port, const std::string& address, Callback callback,
+                            const std::atomic<bool>* cancel) {
     if (!isClosed()) {
         return false; // also from inside the callback of a disconnect, which runs while open
     }
@@ -271,9 +273,14 @@ bool RequestClient::connect(int32_t port, const std::string& address, Callback c
     if (!isClosed() || port < 0 || port > 65535 || !Socket::startup()) {
         return false;
     }
-    const std::optional<uint32_t> ipv4 = Socket::resolveIpv4(address);
+    // The lookup and the connect share one deadline.
+    const auto deadline = std::chrono::steady_clock::now() + CONNECT_TIMEOUT;
+    const std::optional<uint32_t> ipv4 = Socket::resolveIpv4(address, CONNECT_TIMEOUT, cancel);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto c = std::make_shared<Connection>();
-    if (!ipv4 || !c->socket.connectTo(*ipv4, static_cast<uint16_t>(port)) || !c->socket.setNonBlocking()) {
+    if (!ipv4 || !c->socket.connectTo(*ipv4, static_cast<uint16_t>(port), left, cancel) ||
+        !c->socket.setNonBlocking()) {
         Socket::cleanup();
         return false;
     }
@@ -307,10 +314,10 @@ bool RequestClient::send(ByteView bytes) {
     if (!c || c->closed) {
         return false;
     }
-    std::forward_list<ByteSet> entry(1, ByteSet(bytes));
+    std::list<ByteSet> entry(1, ByteSet(bytes));
     {
         std::lock_guard lock(c->sendLock);
-        linkAtHead(c->sendQueue, entry);
+        linkAtTail(c->sendQueue, entry);
     }
     c->sendWake.notify_one();
     return true;

@@ -10,7 +10,57 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <system_error>
+#include <thread>
+
 namespace qp {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a wait that can be called off looks at its cancel flag.
+constexpr std::chrono::milliseconds CANCEL_CHECK{50};
+
+bool cancelled(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load();
+}
+
+// The next slice of a wait that ends at `deadline`; zero once it has passed.
+std::chrono::milliseconds nextSlice(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= std::chrono::milliseconds(0)) {
+        return std::chrono::milliseconds(0);
+    }
+    return std::min(left + std::chrono::milliseconds(1), CANCEL_CHECK);
+}
+
+std::optional<uint32_t> lookUp(const std::string& address) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+        return std::nullopt;
+    }
+    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const uint32_t result = ntohl(in->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return result;
+}
+
+// A name lookup shared between the thread that runs it and the one that waits for it; whoever
+// is last frees it.
+struct Lookup {
+    std::mutex lock;
+    std::condition_variable doneWake;
+    bool done = false;
+    std::optional<uint32_t> result;
+};
+
+} // namespace
 
 bool Socket::startup() {
     return true;
@@ -46,33 +96,46 @@ std::optional<uint32_t> Socket::parseDottedIpv4(const std::string& text) {
     return address;
 }
 
-std::optional<uint32_t> Socket::resolveIpv4(const std::string& address) {
+std::optional<uint32_t> Socket::resolveIpv4(const std::string& address, std::chrono::milliseconds timeout,
+                                            const std::atomic<bool>* cancel) {
     if (auto dotted = parseDottedIpv4(address)) {
         return dotted;
     }
     if (address.empty()) {
         return std::nullopt;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, address] {
+            auto result = lookUp(address);
+            std::lock_guard lock(lookup->lock);
+            lookup->result = result;
+            lookup->done = true;
+            lookup->doneWake.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
         return std::nullopt;
     }
-    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    const uint32_t result = ntohl(in->sin_addr.s_addr);
-    freeaddrinfo(found);
-    return result;
+    const auto deadline = Clock::now() + timeout;
+    std::unique_lock lock(lookup->lock);
+    while (!lookup->done && !cancelled(cancel)) {
+        const auto slice = nextSlice(deadline);
+        if (slice.count() == 0) {
+            break;
+        }
+        lookup->doneWake.wait_for(lock, slice, [&] { return lookup->done; });
+    }
+    return lookup->done ? lookup->result : std::nullopt;
 }
 
 Socket::~Socket() {
     close();
 }
 
-bool Socket::connectTo(uint32_t ipv4, uint16_t port) {
+bool Socket::connectTo(uint32_t ipv4, uint16_t port, std::chrono::milliseconds timeout,
+                       const std::atomic<bool>* cancel) {
     close();
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
     if (fd < 0) {
         return false;
     }
@@ -80,11 +143,31 @@ bool Socket::connectTo(uint32_t ipv4, uint16_t port) {
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(ipv4);
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
+    if (!connected && (errno == EINPROGRESS || errno == EINTR)) {
+        // The handshake goes on in the background: wait for the socket to become writable, in
+        // slices, so that a call-off is seen soon.
+        const auto deadline = Clock::now() + timeout;
+        while (!cancelled(cancel)) {
+            const auto slice = nextSlice(deadline);
+            if (slice.count() == 0) {
+                break;
+            }
+            pollfd entry{fd, POLLOUT, 0};
+            const int rc = ::poll(&entry, 1, static_cast<int>(slice.count()));
+            if (rc < 0 && errno != EINTR) {
+                break;
+            }
+            if (rc > 0) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+                break;
+            }
+        }
+    }
+    const int flags = connected ? fcntl(fd, F_GETFL, 0) : -1;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "AccountFixture.h"
+#include "SilentListener.h"
 
+#include "account/AccountWindow.h"
 #include "account/LoginForm.h"
 #include "account/RegisterForm.h"
 #include "account/RememberedAccount.h"
@@ -95,11 +97,39 @@ TEST_F(LoginFormTest, AFailedSendWarnsAndKeepsTheFormUsable) {
     LoginForm* form = open();
     fill(form, QStringLiteral("li_bai"), QStringLiteral("pw"));
     form->login();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().isEmpty(); }, WAIT_MS));
     ASSERT_EQ(dialogs().size(), 1);
     EXPECT_EQ(dialogs()[0].text, QStringLiteral("网络阻塞，请求服务器失败！"));
     EXPECT_EQ(dialogs()[0].title, QStringLiteral("警告！"));
     EXPECT_EQ(dialogs()[0].icon, Icon::Warning);
     EXPECT_FALSE(waiting(form));
+}
+
+// Characters GBK cannot hold would all be sent as '?': "😀" would log in for "🙂".
+TEST_F(LoginFormTest, APasswordGbkCannotHoldIsRefused) {
+    LoginForm* form = open();
+    for (const QString secret : {QStringLiteral("😀"), QStringLiteral("月下🙂"), QStringLiteral("𠀀")}) {
+        m_dialogs.clear();
+        fill(form, QStringLiteral("li_bai"), secret);
+        form->login();
+        ASSERT_EQ(dialogs().size(), 1) << secret.toStdString();
+        EXPECT_EQ(dialogs()[0].text, qp::PASSWORD_CHARACTERS);
+        EXPECT_EQ(dialogs()[0].title, QStringLiteral("提示："));
+        EXPECT_FALSE(waiting(form));
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(requests("02").empty());
+}
+
+// A server that never answers the connect: the click returns at once and the form waits.
+TEST_F(LoginFormTest, AServerThatDoesNotAnswerDoesNotHoldTheWindow) {
+    qp::test::SilentListener silent;
+    m_context.session.server.port = silent.port();
+    LoginForm* form = open();
+    fill(form, QStringLiteral("li_bai"), QStringLiteral("pw"));
+    form->login();
+    EXPECT_TRUE(waiting(form));
+    EXPECT_TRUE(dialogs().isEmpty());
 }
 
 TEST_F(LoginFormTest, EnterMovesOnOrLogsIn) {

@@ -1,6 +1,7 @@
 #include "AccountFixture.h"
 
 #include "account/NoticeForm.h"
+#include "net/RequestClient.h"
 #include "text/Gbk.h"
 
 #include <QFrame>
@@ -85,8 +86,12 @@ TEST_F(NoticeFormTest, ConfirmSendsTheSessionToken) {
 TEST_F(NoticeFormTest, ConfirmThatCannotBeSentWarns) {
     NoticeForm* form = open();
     ASSERT_TRUE(waitForRequests("03"));
-    m_context.shutdown(); // no more sends from here on
+    // The server goes away and nothing listens any more.
+    m_peer.dropConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.session.client->isClosed(); }, WAIT_MS));
+    m_context.session.server.port = qp::test::closedPort();
     form->enterGame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().isEmpty(); }, WAIT_MS));
     ASSERT_EQ(dialogs().size(), 1);
     EXPECT_EQ(dialogs()[0].text, QStringLiteral("请求服务端失败或服务器繁忙！请稍候或重启游戏重试！"));
     EXPECT_EQ(dialogs()[0].title, QStringLiteral("警告："));

@@ -1,5 +1,7 @@
 #include "AccountFixture.h"
+#include "SilentListener.h"
 
+#include "account/AccountWindow.h"
 #include "account/RegisterForm.h"
 #include "protocol/Separators.h"
 
@@ -51,6 +53,11 @@ TEST_F(RegisterFormTest, ChecksTheFieldsInOrderAndSendsNothingUntilTheyPass) {
          "emailEdit"},
         {"NoAtSign", a, p, p, QStringLiteral("li.bai.cn"), QStringLiteral("请填写正确的邮箱！") + EMAIL_HINT,
          "emailEdit"},
+        // Characters GBK cannot hold would all reach the server as the same '?'.
+        {"PasswordBeyondGbk", a, QStringLiteral("月🙂"), QStringLiteral("月🙂"), m, qp::PASSWORD_CHARACTERS,
+         "passwordEdit"},
+        {"EmailBeyondGbk", a, p, p, QStringLiteral("li😀@bai.cn"), QStringLiteral("请填写正确的邮箱！") + EMAIL_HINT,
+         "emailEdit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,11 +95,23 @@ TEST_F(RegisterFormTest, AFailedSendReenablesTheButton) {
     RegisterForm* form = open();
     fill(form, QStringLiteral("li_bai"), QStringLiteral("pw"), QStringLiteral("pw"), QStringLiteral("a@b.c"));
     form->registerAccount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().isEmpty(); }, WAIT_MS));
     ASSERT_EQ(dialogs().size(), 1);
     EXPECT_EQ(dialogs()[0].text, QStringLiteral("请求失败或服务器繁忙！请稍候重试！"));
     EXPECT_EQ(dialogs()[0].title, QStringLiteral("提示："));
     EXPECT_EQ(dialogs()[0].icon, Icon::Information);
     EXPECT_TRUE(registerButton(form)->isEnabled());
+}
+
+// A server that never answers the connect: the click returns at once, the button stays off.
+TEST_F(RegisterFormTest, AServerThatDoesNotAnswerDoesNotHoldTheWindow) {
+    qp::test::SilentListener silent;
+    m_context.session.server.port = silent.port();
+    RegisterForm* form = open();
+    fill(form, QStringLiteral("li_bai"), QStringLiteral("pw"), QStringLiteral("pw"), QStringLiteral("a@b.c"));
+    form->registerAccount();
+    EXPECT_FALSE(registerButton(form)->isEnabled());
+    EXPECT_TRUE(dialogs().isEmpty());
 }
 
 TEST_F(RegisterFormTest, EveryReplyValue) {

@@ -96,9 +96,11 @@ TEST_F(MainWindowTest, ResizeTilesThePanelsRecentresFormsAndSavesThePlacement) {
     EXPECT_EQ(panels[1]->geometry(), QRect(main.x() + 9 + 266, main.y() + 32, 750, 500));
     EXPECT_EQ(panels[2]->width(), 170);
     EXPECT_EQ(update->pos(), QPoint((window.width() - 300) / 2, (window.height() - 200) / 2));
+    // Saved on the writer's thread once the window has settled.
+    const QByteArray size =
+        QStringLiteral("kuandu=%1\r\ngaodu=%2\r\n").arg(window.width()).arg(window.height()).toLatin1();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return configBytes().contains(size); }, 30000));
     EXPECT_TRUE(configBytes().contains("[chuangkou]\r\nweizhi=0\r\n"));
-    EXPECT_TRUE(configBytes().contains(
-        QStringLiteral("kuandu=%1\r\ngaodu=%2\r\n").arg(window.width()).arg(window.height()).toLatin1()));
 }
 
 TEST_F(MainWindowTest, MinimisingAndRestoringSaveTheState) {
@@ -106,9 +108,9 @@ TEST_F(MainWindowTest, MinimisingAndRestoringSaveTheState) {
     MainWindow window(m_context);
     window.show();
     window.showMinimized();
-    EXPECT_TRUE(configBytes().contains("[chuangkou]\r\nweizhi=2\r\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return configBytes().contains("[chuangkou]\r\nweizhi=2\r\n"); }, 30000));
     window.showNormal();
-    EXPECT_TRUE(configBytes().contains("[chuangkou]\r\nweizhi=0\r\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return configBytes().contains("[chuangkou]\r\nweizhi=0\r\n"); }, 30000));
 }
 
 TEST_F(MainWindowTest, CommandsRunOnTheUserInterfaceThread) {
@@ -140,6 +142,31 @@ TEST_F(MainWindowTest, CommandsRunOnTheUserInterfaceThread) {
             return label(window, "statusLabel") == QStringLiteral("糟糕！请求青萍修仙世界失败啦~！重启游戏试试吧！");
         },
         30000));
+}
+
+// Two handlers ask for a prompt at the same time: each shows its own text.
+TEST_F(MainWindowTest, TwoPromptsAtOnceShowTheirOwnTexts) {
+    MainWindow window(m_context);
+    std::atomic<int> done{0};
+    std::thread first([&] {
+        window.showPrompt(QStringLiteral("甲"));
+        ++done;
+    });
+    std::thread second([&] {
+        window.showPrompt(QStringLiteral("乙"));
+        ++done;
+    });
+    // Both wait for the user-interface thread, which is busy until now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 30000));
+    first.join();
+    second.join();
+    QStringList texts;
+    for (const auto& entry : m_dialogs.entries()) {
+        texts << entry.text;
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
 }
 
 TEST_F(MainWindowTest, KeepAliveTimerAndComingToTheFront) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,14 @@ TEST(SessionState, ConcurrentCountersNeverRepeat) {
     for (std::size_t n = 0; n < all.size(); ++n) {
         ASSERT_EQ(all[n], static_cast<int>(n) + 1);
     }
+}
+
+TEST(SessionState, TheCounterStopsAtTheTopOfItsRange) {
+    constexpr int32_t top = std::numeric_limits<int32_t>::max();
+    std::atomic<int32_t> counter{top - 1};
+    EXPECT_EQ(SessionState::advanceCounter(counter), top);
+    EXPECT_EQ(SessionState::advanceCounter(counter), top); // never wraps to a negative number
+    EXPECT_EQ(counter.load(), top);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "app/WindowPlacement.h"
+#include "app/PlacementWriter.h"
 #include "platform/ConfigStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +48,26 @@ TEST(WindowPlacement, MaximisedSavesOnlyTheStateAndKeepsTheLastRectangle) {
     const WindowPlacement empty = WindowPlacement::load(ConfigStore::inDataDirectory(dir.filePath("none")), {});
     EXPECT_EQ(empty.state, WindowPlacement::Centred);
     EXPECT_EQ(empty.rect, QRect(0, 0, 800, 600));
+}
+
+// A window dragged or resized reports many placements in a row: they make one write of the
+// newest, once the window has settled, and closing writes what is still waiting.
+TEST(PlacementWriter, ChangesInARowMakeOneWriteOfTheNewest) {
+    QTemporaryDir dir;
+    const ConfigStore config = ConfigStore::inDataDirectory(dir.path());
+    auto writer = std::make_unique<qp::PlacementWriter>(config);
+    for (int n = 1; n <= 50; ++n) {
+        writer->update(WindowPlacement::Normal, QRect(n, 2 * n, 900, 700));
+    }
+    EXPECT_EQ(writer->writes(), 0); // still moving
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer->writes() > 0; }, 30000));
+    QTest::qWait(2 * qp::PlacementWriter::SETTLE_DELAY.count());
+    EXPECT_EQ(writer->writes(), 1);
+    EXPECT_EQ(WindowPlacement::load(config, QSize(1920, 1080)).rect, QRect(50, 100, 900, 700));
+
+    writer->update(WindowPlacement::Maximised, QRect(0, 0, 1920, 1080));
+    writer.reset();
+    EXPECT_EQ(WindowPlacement::load(config, QSize(1920, 1080)).state, WindowPlacement::Maximised);
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 
 #include "platform/HttpGet.h"
 
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -35,7 +38,33 @@ protected:
         s.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/picture.png"); });
         s.Get("/to-file",
               [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+        s.Get(R"(/sized/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::stoul(req.matches[1].str()), 'p'), "image/png");
+        });
+        // No length announced: the body comes in pieces until the limit has passed.
+        s.Get(R"(/unannounced/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const std::size_t total = std::stoul(req.matches[1].str());
+            res.set_chunked_content_provider("image/png", [total](std::size_t offset, httplib::DataSink& sink) {
+                const std::string piece(std::min<std::size_t>(256, total - offset), 'p');
+                if (!sink.write(piece.data(), piece.size())) {
+                    return false;
+                }
+                if (offset + piece.size() >= total) {
+                    sink.done();
+                }
+                return true;
+            });
+        });
+        // Two bytes every tenth of a second, for ever.
+        s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_trickling;
+            res.set_chunked_content_provider("image/png", [](std::size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write("pp", 2);
+            });
+        });
     }};
+    std::atomic<int> m_trickling{0};
 };
 
 TEST_F(HttpGetTest, SendsAPlainHttp10GetWithFixedHeadersAndReturnsTheWholeBody) {
@@ -69,6 +98,29 @@ TEST_F(HttpGetTest, FailuresGiveNothing) {
         SCOPED_TRACE(link);
         EXPECT_EQ(qp::HttpGet::fetch(link), "");
     }
+}
+
+// A picture is at most `maxBytes` whether or not the host says how long it is; a host that sends
+// a byte at a time is given up after `maxTime`.
+TEST_F(HttpGetTest, DownloadsAreBoundedInSizeAndTime) {
+    EXPECT_EQ(qp::HttpGet::fetch(m_server.url("/sized/1000"), 1000).size(), 1000u);
+    EXPECT_EQ(qp::HttpGet::fetch(m_server.url("/unannounced/1000"), 1000).size(), 1000u);
+    EXPECT_EQ(qp::HttpGet::fetch(m_server.url("/sized/1001"), 1000), "");
+    EXPECT_EQ(qp::HttpGet::fetch(m_server.url("/unannounced/5000"), 1000), "");
+    EXPECT_EQ(qp::HttpGet::fetch(m_server.url("/trickle"), 1000, std::chrono::milliseconds(500)), "");
+}
+
+// The program closing ends a download that would otherwise go on until its time is up.
+TEST_F(HttpGetTest, CancelAllEndsDownloadsInProgress) {
+    auto download = std::async(std::launch::async, [&] { return qp::HttpGet::fetch(m_server.url("/trickle")); });
+    while (m_trickling == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    qp::HttpGet::cancelAll();
+    // Well before the download's own 20 s.
+    ASSERT_EQ(download.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(download.get(), "");
+    EXPECT_EQ(qp::HttpGet::fetch(m_server.url("/sized/10")).size(), 10u); // later ones run as usual
 }
 
 } // namespace

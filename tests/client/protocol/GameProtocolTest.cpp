@@ -1,4 +1,6 @@
 #include "FakePeer.h"
+#include "SilentListener.h"
+#include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "app/MainWindow.h"
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <future>
 #include <gtest/gtest.h>
 #include <latch>
 #include <numeric>
@@ -191,6 +194,51 @@ TEST_F(GameProtocolTest, AfterTheServerDroppedTheClientReconnectsResendsAndKeeps
     }
     // The resent packet keeps its counter; the keep-alive takes the next one.
     EXPECT_EQ(second, (std::set<std::pair<ByteSet, ByteSet>>{{"09", "55|2"}, {"08", "55|3"}}));
+}
+
+// Requests a window sends in the background, one quickly after the other, reach the server in
+// the order sent (an item added, then the trade confirmed).
+TEST_F(GameProtocolTest, BackgroundRequestsLeaveInTheOrderSent) {
+    session().setServerTicket("7");
+    constexpr int kRequests = 60;
+    for (int n = 0; n < kRequests; ++n) {
+        requestInBackground(m_context, nullptr, "07", decimal(n));
+    }
+    ASSERT_TRUE(m_peer.waitForMessages(kRequests));
+    const auto received = m_peer.received();
+    for (int n = 0; n < kRequests; ++n) {
+        EXPECT_EQ(received[n].message.data, decimal(n)) << n;
+        EXPECT_EQ(counterOf(received[n]), n + 1) << n;
+    }
+}
+
+// A server that drops connection attempts: requests queued on workers all wait for one connect.
+// Closing calls that connect off and refuses the senders behind it, instead of letting each try
+// its own connect in turn, and the workers are done before anything they use is freed.
+TEST_F(GameProtocolTest, ClosingDoesNotWaitForSendsStuckInAConnect) {
+    test::SilentListener silent;
+    auto context = std::make_unique<ClientContext>();
+    context->session.server.port = silent.port();
+    GameProtocol& stuck = context->protocol;
+    std::atomic<int> failed{0};
+    for (int n = 0; n < 3; ++n) {
+        stuck.startWorker([&] { failed += stuck.request("07", "x") ? 0 : 1; });
+    }
+    std::thread direct([&] { failed += stuck.control("00", "&") ? 0 : 1; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let them reach the connect
+
+    // Shutting down and freeing everything, as the program does at its end.
+    auto closing = std::async(std::launch::async, [&] {
+        context->shutdown();
+        direct.join();
+        EXPECT_TRUE(context->session.client->isClosed());
+        EXPECT_FALSE(stuck.request("07", "late")); // nothing opens the connection again
+        context.reset();
+    });
+    // One connect alone may take ten seconds; before, every sender waited for its own in turn.
+    EXPECT_EQ(closing.wait_for(std::chrono::seconds(8)), std::future_status::ready);
+    closing.wait();
+    EXPECT_EQ(failed, 4);
 }
 
 // The whole stack: a reply waits for the user-interface thread while the program shuts down.

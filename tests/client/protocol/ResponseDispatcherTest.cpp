@@ -1,4 +1,5 @@
 #include "protocol/ResponseDispatcher.h"
+#include "account/LoginForm.h"
 #include "app/CommandTarget.h"
 #include "app/SessionState.h"
 #include "app/UiBridge.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -51,9 +53,10 @@ protected:
     void SetUp() override {
         ui::Dialogs::install(&m_dialogs);
         m_session.version = "V1.5";
+        // Two windows of the test's own on codes the game never uses, so no game route clashes.
         RoutingTable routes = gameRoutes(m_session);
-        routes.add(CLASS_REQUEST, QStringLiteral("属性面板"), {"07"}, record());
-        routes.add(CLASS_PUSH, QStringLiteral("附近道友"), {"01"}, record());
+        routes.add(CLASS_REQUEST, QStringLiteral("属性面板"), {"T7"}, record());
+        routes.add(CLASS_PUSH, QStringLiteral("附近道友"), {"T1"}, record());
         m_dispatcher = std::make_unique<ResponseDispatcher>(m_session, m_windows, m_ui, std::move(routes));
         m_dispatcher->setEndProcess([this] { ++m_ended; });
         m_windows.add(CommandTarget::MAIN_WINDOW, &m_main);
@@ -113,15 +116,15 @@ TEST_F(ResponseDispatcherTest, VersionReplyOpensTheUpdateOrTheLoginWindow) {
 
 TEST_F(ResponseDispatcherTest, RepliesReachOnlyOpenWindows) {
     m_windows.remove(CommandTarget::MAIN_WINDOW);
-    m_dispatcher->dispatch(packet(CLASS_REQUEST, "07", "closed"));
+    m_dispatcher->dispatch(packet(CLASS_REQUEST, "T7", "closed"));
     m_dispatcher->dispatch(packet(CLASS_REQUEST, "00", "V1.6|a|b|c"));
     expectNothingHappened();
 
     auto panel = std::make_unique<QWidget>();
     m_windows.add(QStringLiteral("属性面板"), panel.get());
-    m_dispatcher->dispatch(packet(CLASS_REQUEST, "07", "open"));
+    m_dispatcher->dispatch(packet(CLASS_REQUEST, "T7", "open"));
     panel.reset(); // a destroyed window is closed
-    m_dispatcher->dispatch(packet(CLASS_REQUEST, "07", "destroyed"));
+    m_dispatcher->dispatch(packet(CLASS_REQUEST, "T7", "destroyed"));
     ASSERT_EQ(m_handled.size(), 1u);
     EXPECT_EQ(m_handled[0].window, QStringLiteral("属性面板"));
     EXPECT_EQ(m_handled[0].data, "open");
@@ -136,15 +139,15 @@ TEST_F(ResponseDispatcherTest, UndecodableAndUnroutedRepliesAreDropped) {
     const ByteSet cases[] = {
         "",
         "not a container",
-        envelope::seal("DF000107 no separator"),
-        envelope::seal("DF000107" + sep),                        // nothing after the only separator
+        envelope::seal("DF0001T7 no separator"),
+        envelope::seal("DF0001T7" + sep),                        // nothing after the only separator
         envelope::seal(sep + "data"),                            // no header
-        packet("DF0009", "07", "x"),                             // unknown class
+        packet("DF0009", "T7", "x"),                             // unknown class
         packet(CLASS_REQUEST, "99", "x"),                        // unknown code
-        packet(CLASS_PUSH, "07", "x"),                           // a code of another class
+        packet(CLASS_PUSH, "T7", "x"),                           // a code of another class
         packet(CLASS_PUSH, "11", "x"),                           // ignored even while its window is open
         packet(CLASS_CONTROL, "01", "5"),                        // control codes other than "00"
-        ByteSet(packet(CLASS_REQUEST, "07", "x")).substr(0, 12), // a cut container
+        ByteSet(packet(CLASS_REQUEST, "T7", "x")).substr(0, 12), // a cut container
     };
     for (const ByteSet& bytes : cases) {
         m_dispatcher->dispatch(bytes);
@@ -152,8 +155,8 @@ TEST_F(ResponseDispatcherTest, UndecodableAndUnroutedRepliesAreDropped) {
     expectNothingHappened();
 
     // Anything behind a second separator is not part of the data.
-    m_dispatcher->dispatch(envelope::seal("DF000107" + sep + "data" + sep + "more"));
-    m_dispatcher->dispatch(packet(CLASS_PUSH, "01", "push"));
+    m_dispatcher->dispatch(envelope::seal("DF0001T7" + sep + "data" + sep + "more"));
+    m_dispatcher->dispatch(packet(CLASS_PUSH, "T1", "push"));
     ASSERT_EQ(m_handled.size(), 2u);
     EXPECT_EQ(m_handled[0].data, "data");
     EXPECT_EQ(m_handled[1].window, QStringLiteral("附近道友"));
@@ -227,7 +230,7 @@ TEST_F(ResponseDispatcherTest, HandlersRunOnTheUserInterfaceThreadInArrivalOrder
     std::vector<std::size_t> handledWhenReturned;
     std::thread dispatchThread([&] {
         for (const char* data : {"1", "2", "3"}) {
-            m_dispatcher->dispatch(packet(CLASS_REQUEST, "07", data));
+            m_dispatcher->dispatch(packet(CLASS_REQUEST, "T7", data));
             handledWhenReturned.push_back(m_handled.size());
         }
         done = true;
@@ -249,7 +252,7 @@ TEST_F(ResponseDispatcherTest, ClosingWhileAReplyWaitsDoesNotDeadlock) {
     std::atomic<bool> dispatching{false};
     std::thread dispatchThread([&] {
         dispatching = true;
-        m_dispatcher->dispatch(packet(CLASS_REQUEST, "07", "late"));
+        m_dispatcher->dispatch(packet(CLASS_REQUEST, "T7", "late"));
         m_dispatcher->dispatch(packet(CLASS_CONTROL, "00", "99")); // posts a command: refused too
     });
     while (!dispatching) {
@@ -261,6 +264,30 @@ TEST_F(ResponseDispatcherTest, ClosingWhileAReplyWaitsDoesNotDeadlock) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_handled.empty());
     EXPECT_TRUE(m_main.commands.empty());
+}
+
+// Two rows for one class and code are a mistake in the table, never a silent replacement.
+TEST(RoutingTable, AClassAndCodeIsRoutedOnce) {
+    const RoutingTable::Handler handler = [](QWidget*, const ByteSet&) {};
+    RoutingTable routes;
+    routes.add(CLASS_REQUEST, QStringLiteral("甲"), {"T1"}, handler);
+    EXPECT_THROW(routes.add(CLASS_REQUEST, QStringLiteral("乙"), {"T2", "T1"}, handler), std::logic_error);
+    EXPECT_THROW(routes.ignore(CLASS_REQUEST, {"T1"}), std::logic_error);
+    EXPECT_NO_THROW(routes.add(CLASS_PUSH, QStringLiteral("乙"), {"T1"}, handler)); // another class
+    ASSERT_NE(routes.find(CLASS_REQUEST, "T1"), nullptr);
+    EXPECT_EQ(routes.find(CLASS_REQUEST, "T1")->window, QStringLiteral("甲"));
+
+    SessionState session;
+    EXPECT_NO_THROW(gameRoutes(session)); // the game's own table has no such mistake
+}
+
+// A window registered under a route's name that is not the class its handler takes.
+TEST(RoutingTableDeathTest, AReplyForAWindowOfAnotherClassEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QWidget impostor;
+    impostor.setObjectName(LoginForm::NAME);
+    const RoutingTable::Handler handler = method(&LoginForm::onLoginReply);
+    EXPECT_DEATH(handler(&impostor, "1"), "LoginForm");
 }
 
 } // namespace

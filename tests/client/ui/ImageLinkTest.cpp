@@ -4,11 +4,13 @@
 
 #include "ui/ImageLink.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,29 @@ TEST_F(ImageLinkTest, LoadIntoALabelClosedMeanwhileDoesNothing) {
     QLabel witness; // a later download still lands, so the earlier one had its chance
     ImageLink::loadInto(&witness, link("/avatar.png"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !witness.pixmap().isNull(); }, 60000));
+}
+
+TEST_F(ImageLinkTest, FetchAsyncHandsTheBytesToTheUserInterfaceThread) {
+    QObject owner;
+    QByteArray got = "untouched";
+    bool onUiThread = false;
+    bool called = false;
+    ImageLink::fetchAsync(&owner, link("/avatar.png"), [&](const QByteArray& bytes) {
+        got = bytes;
+        onUiThread = QThread::currentThread() == qApp->thread();
+        called = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 60000));
+    EXPECT_EQ(got.toStdString(), pngBytes(12, 8));
+    EXPECT_TRUE(onUiThread);
+
+    called = false;
+    ImageLink::fetchAsync(&owner, QStringLiteral("这不是图链"), [&](const QByteArray& bytes) {
+        got = bytes;
+        called = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 60000));
+    EXPECT_TRUE(got.isEmpty());
 }
 
 } // namespace

@@ -171,4 +171,30 @@ TEST(MessageDialog, PromptsFromAWorkerOpenOneAfterTheOtherCentredOverTheMainWind
     EXPECT_EQ(opened[1].returnedBefore, 1);                  // asked only after the first closed
 }
 
+// Two threads ask for a prompt while the user-interface thread is busy: each shows its own text.
+TEST(MessageDialog, TwoPromptsAtOnceShowTheirOwnTexts) {
+    QStringList texts;
+    ModalWatcher watcher([&](QWidget* modal) {
+        auto* prompt = qobject_cast<qp::ui::PromptWindow*>(modal);
+        ASSERT_NE(prompt, nullptr);
+        texts << prompt->text();
+        prompt->findChildren<QAbstractButton*>().at(0)->click();
+    });
+    std::atomic<int> returned{0};
+    std::thread first([&] {
+        qp::ui::MessageDialog::show(QStringLiteral("甲"));
+        ++returned;
+    });
+    std::thread second([&] {
+        qp::ui::MessageDialog::show(QStringLiteral("乙"));
+        ++returned;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // both wait for this thread
+    EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load() == 2; }, 60000));
+    first.join();
+    second.join();
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+}
+
 } // namespace

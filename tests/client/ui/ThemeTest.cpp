@@ -1,10 +1,15 @@
 #include "AccountFixture.h"
 
+#include "ModalWatcher.h"
+#include "account/LoginForm.h"
 #include "account/NoticeForm.h"
 #include "text/Gbk.h"
+#include "ui/QtDialogs.h"
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QMessageBox>
 #include <QTextEdit>
 
 namespace {
@@ -33,6 +38,32 @@ TEST_F(ThemeTest, TheAnnouncementKeepsTheServersColours) {
     EXPECT_EQ(QColor(picture.pixel(picture.width() / 2, picture.height() - 10)), background);
     EXPECT_EQ(text->viewport()->palette().color(QPalette::Base), background);
     EXPECT_EQ(text->palette().color(QPalette::Text), QColor(0xFF, 0, 0));
+    form->close();
+}
+
+// A message box over an account form is painted in the theme's paper, and is wide enough for its
+// title beside the title bar's buttons (a narrow box cut "提示：" to "提…").
+TEST_F(ThemeTest, MessageBoxesAreThemedAndWideEnoughForTheirTitles) {
+    auto* form = new qp::LoginForm(m_context, &m_main);
+    m_main.show();
+    form->show();
+    QImage picture;
+    int width = 0;
+    int titleWidth = 0;
+    ModalWatcher watcher([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        picture = box->grab().toImage();
+        width = box->width();
+        titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+        box->button(QMessageBox::Ok)->click();
+    });
+    qp::ui::QtDialogs().messageBox(form, QStringLiteral("请输入帐号！"), QStringLiteral("提示："),
+                                   qp::ui::Icon::Information);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(QColor(picture.pixel(2, picture.height() - 3)), qApp->palette().color(QPalette::Window));
+    EXPECT_GE(width, titleWidth + qp::ui::QtDialogs::TITLE_BAR_ROOM);
+    EXPECT_GE(width, qp::ui::QtDialogs::MIN_BOX_WIDTH);
     form->close();
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace fr = qp::framing;
@@ -143,7 +144,7 @@ TEST(RequestClient, TwoTagsWithoutDigitsAskToDisconnect) {
     EXPECT_EQ(c.log.seen().size(), 1u);
 }
 
-TEST(RequestClient, SendsQueuedWhileTheSendThreadIsBusyGoOutNewestFirst) {
+TEST(RequestClient, SendsQueuedWhileTheSendThreadIsBusyGoOutInOrder) {
     // The peer reads almost nothing, so a message far larger than the socket buffers keeps the
     // send thread writing while two more are queued.
     Connected c(4096);
@@ -162,8 +163,38 @@ TEST(RequestClient, SendsQueuedWhileTheSendThreadIsBusyGoOutNewestFirst) {
         ASSERT_TRUE(m.has_value());
         got.emplace_back(m->number, m->body);
     }
-    EXPECT_EQ(got[0], (std::pair<ByteSet, ByteSet>{"0012", "newer"}));
-    EXPECT_EQ(got[1], (std::pair<ByteSet, ByteSet>{"0013", "older"}));
+    EXPECT_EQ(got[0], (std::pair<ByteSet, ByteSet>{"0012", "older"}));
+    EXPECT_EQ(got[1], (std::pair<ByteSet, ByteSet>{"0013", "newer"}));
+}
+
+// While the callback is busy with the first message, three more arrive and the server closes:
+// they are delivered in arrival order, and the disconnect only after them.
+TEST(RequestClient, EventsQueuedBehindABusyCallbackKeepTheirOrder) {
+    std::mutex gate;
+    Connected c;
+    std::unique_lock held(gate);
+    ASSERT_TRUE(c.open([&](ClientEvent* event) {
+        if (event->type == 1 && event->data == "m1") {
+            std::lock_guard wait(gate); // until the test lets it go
+        }
+    }));
+    ASSERT_TRUE(c.peer.write(fr::frameBody("0051", "m1")));
+    ASSERT_TRUE(c.log.waitFor(1));
+    ASSERT_TRUE(c.peer.write(fr::frameBody("0052", "m2")));
+    ASSERT_TRUE(c.peer.write(fr::frameBody("0053", "m3")));
+    ASSERT_TRUE(c.peer.write(fr::frameBody("0054", "m4")));
+    c.peer.closeConnection();
+    std::this_thread::sleep_for(200ms); // let the receive thread queue all of it
+    held.unlock();
+
+    ASSERT_TRUE(c.log.waitFor(5));
+    const auto seen = c.log.seen();
+    ASSERT_EQ(seen.size(), 5u);
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(seen[n].status, 1);
+        EXPECT_EQ(seen[n].data, "m" + std::to_string(n + 1));
+    }
+    EXPECT_EQ(seen[4].status, 0);
 }
 
 TEST(RequestClient, ConnectRefusals) {

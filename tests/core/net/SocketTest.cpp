@@ -1,6 +1,11 @@
 #include "net/Socket.h"
 
+#include "SilentListener.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -35,6 +40,26 @@ TEST(Socket, NamesAreResolvedAndUnknownNamesFail) {
     EXPECT_EQ(qp::Socket::resolveIpv4("10.0.0.7"), 0x0A000007u);
     EXPECT_EQ(qp::Socket::resolveIpv4("no-such-host.invalid"), std::nullopt);
     EXPECT_EQ(qp::Socket::resolveIpv4(""), std::nullopt);
+}
+
+// A server that never answers: the connect gives up at its deadline, or when it is called off,
+// instead of waiting for the system's own two minutes.
+TEST(Socket, ConnectEndsAtItsDeadlineOrWhenCalledOff) {
+    qp::test::SilentListener silent;
+    qp::Socket socket;
+    EXPECT_FALSE(socket.connectTo(0x7F000001u, silent.port(), std::chrono::milliseconds(300)));
+    EXPECT_FALSE(socket.isOpen());
+
+    std::atomic<bool> cancel{false};
+    std::thread caller([&] { cancel = true; });
+    EXPECT_FALSE(socket.connectTo(0x7F000001u, silent.port(), std::chrono::hours(1), &cancel));
+    caller.join();
+
+    uint16_t port = 0;
+    const int listener = qp::test::listenOnLoopback(1, port);
+    ASSERT_GE(listener, 0);
+    EXPECT_TRUE(socket.connectTo(0x7F000001u, port));
+    ::close(listener);
 }
 
 } // namespace
