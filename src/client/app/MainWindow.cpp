@@ -7,6 +7,7 @@
 #include "account/RegisterForm.h"
 #include "account/UpdateForm.h"
 #include "app/ClientContext.h"
+#include "character/CharacterCreationForm.h"
 #include "app/PanelLayout.h"
 #include "app/PlacementWriter.h"
 #include "app/WindowPlacement.h"
@@ -28,8 +29,6 @@ const QString CONNECTING = QStringLiteral("正在连接青萍修仙世界，请�
 const QString LOADING = QStringLiteral("正在加载中，请稍候...");
 const QString VERSION_REQUEST_FAILED = QStringLiteral("糟糕！请求青萍修仙世界失败啦~！重启游戏试试吧！");
 const QString BACKGROUND = QStringLiteral(":/pictures/background.jpg");
-
-const QString CHARACTER_CREATION = QStringLiteral("创建人物");
 
 int cut(double value) {
     return static_cast<int>(value);
@@ -145,7 +144,9 @@ void MainWindow::openNoticeForm() {
     (new NoticeForm(m_context, this))->show();
 }
 
-void MainWindow::openCharacterCreation() {}
+void MainWindow::openCharacterCreation() {
+    (new CharacterCreationForm(m_context, this))->show();
+}
 
 void MainWindow::openGamePanels() {}
 
@@ -226,7 +227,7 @@ void MainWindow::recentreForms() {
 
 void MainWindow::placeOwnedWindows() {
     const QRect main = frameGeometry();
-    if (QWidget* creation = m_context.windows.window(CHARACTER_CREATION)) {
+    if (QWidget* creation = m_context.windows.window(CharacterCreationForm::NAME)) {
         creation->move(cut(main.x() + main.width() / 2.0 - creation->width() / 2.0),
                        cut(main.y() + main.height() / 2.0 - creation->height() / 2.0));
     }

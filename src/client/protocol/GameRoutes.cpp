@@ -4,6 +4,7 @@
 #include "account/NoticeForm.h"
 #include "account/RegisterForm.h"
 #include "app/CommandTarget.h"
+#include "character/CharacterCreationForm.h"
 #include "app/SessionState.h"
 #include "protocol/Envelope.h"
 #include "protocol/ItemDetailOpener.h"
@@ -51,6 +52,8 @@ RoutingTable gameRoutes(SessionState& session) {
     routes.add(CLASS_REQUEST, LoginForm::NAME, {"02"}, method(&LoginForm::onLoginReply));
     routes.add(CLASS_REQUEST, NoticeForm::NAME, {"03"}, method(&NoticeForm::onNoticeReply));
     routes.add(CLASS_REQUEST, NoticeForm::NAME, {"04"}, method(&NoticeForm::onEnterReply));
+    routes.add(CLASS_REQUEST, CharacterCreationForm::NAME, {"05"}, method(&CharacterCreationForm::onPoolReply));
+    routes.add(CLASS_REQUEST, CharacterCreationForm::NAME, {"06"}, method(&CharacterCreationForm::onCreateReply));
     routes.add(CLASS_REQUEST, QStringLiteral("地图"), {"13"}, itemDetail(session));
 
     // DF0002 pushes: owning window, codes, handler.
