@@ -7,13 +7,19 @@
 #include "account/RegisterForm.h"
 #include "account/UpdateForm.h"
 #include "app/ClientContext.h"
-#include "character/CharacterCreationForm.h"
 #include "app/PanelLayout.h"
 #include "app/PlacementWriter.h"
 #include "app/WindowPlacement.h"
+#include "character/AttributePanel.h"
+#include "character/CharacterCreationForm.h"
 #include "platform/Gbk.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageDialog.h"
+#include "world/ChatWindow.h"
+#include "world/FunctionBar.h"
+#include "world/InfoBar.h"
+#include "world/MapWindow.h"
+#include "world/NearbyPanel.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -29,6 +35,13 @@ const QString CONNECTING = QStringLiteral("正在连接青萍修仙世界，请�
 const QString LOADING = QStringLiteral("正在加载中，请稍候...");
 const QString VERSION_REQUEST_FAILED = QStringLiteral("糟糕！请求青萍修仙世界失败啦~！重启游戏试试吧！");
 const QString BACKGROUND = QStringLiteral(":/pictures/background.jpg");
+
+// A game panel of the main window, unless one of its name is open already.
+template <typename Panel> void openPanel(ClientContext& context, QWidget* mainWindow) {
+    if (!context.windows.isOpen(Panel::NAME)) {
+        (new Panel(context, mainWindow))->show();
+    }
+}
 
 int cut(double value) {
     return static_cast<int>(value);
@@ -148,7 +161,16 @@ void MainWindow::openCharacterCreation() {
     (new CharacterCreationForm(m_context, this))->show();
 }
 
-void MainWindow::openGamePanels() {}
+// In this order: attributes, map, nearby players, chat, functions, information; then tiled.
+void MainWindow::openGamePanels() {
+    openPanel<AttributePanel>(m_context, this);
+    openPanel<MapWindow>(m_context, this);
+    openPanel<NearbyPanel>(m_context, this);
+    openPanel<ChatWindow>(m_context, this);
+    openPanel<FunctionBar>(m_context, this);
+    openPanel<InfoBar>(m_context, this);
+    placeOwnedWindows();
+}
 
 void MainWindow::requestVersion() {
     QPointer<MainWindow> self(this);
