@@ -66,6 +66,7 @@ AttributePanel::AttributePanel(ClientContext& context, QWidget* mainWindow)
     m_list->setColumnWidth(1, 120);
     m_list->setColumnWidth(2, 80);
     m_list->setRootIsDecorated(false);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* bars = new QGridLayout;
     bars->addWidget(new QLabel(QStringLiteral("生命值："), this), 0, 0);

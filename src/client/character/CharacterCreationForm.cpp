@@ -29,7 +29,7 @@
 namespace qp {
 namespace {
 
-constexpr QSize FORM_SIZE(600, 500);
+constexpr QSize FORM_SIZE(600, 440);
 constexpr int AVATAR_SIDE = 176;
 
 const QString TITLE_HINT = QStringLiteral("提示：");
@@ -100,6 +100,7 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
     identity->addWidget(new QLabel(QStringLiteral("种族："), this), 2, 0);
     identity->addWidget(m_race, 2, 1);
     identity->addWidget(raceHelp, 2, 2);
+    identity->setColumnStretch(1, 1);
 
     auto* poolRow = new QHBoxLayout;
     poolRow->addWidget(new QLabel(QStringLiteral("剩余天赋点："), this));
@@ -110,8 +111,8 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
     attributes->setHorizontalSpacing(6);
     for (int i = 0; i < 7; ++i) {
         const QString index = QString::number(i);
-        auto* minus = smallButton(QStringLiteral("－"), QStringLiteral("minusButton") + index, this);
-        auto* plus = smallButton(QStringLiteral("＋"), QStringLiteral("plusButton") + index, this);
+        auto* minus = smallButton(QStringLiteral("−"), QStringLiteral("minusButton") + index, this);
+        auto* plus = smallButton(QStringLiteral("+"), QStringLiteral("plusButton") + index, this);
         auto* help = smallButton(QStringLiteral("?"), QStringLiteral("helpButton") + index, this);
         m_points[i] = new QLabel(QStringLiteral("0"), this);
         m_points[i]->setObjectName(QStringLiteral("pointsLabel") + index);
@@ -132,6 +133,7 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
     right->addLayout(identity);
     right->addLayout(poolRow);
     right->addLayout(attributes);
+    right->addStretch();
 
     // Below: the innate bonuses of the chosen race.
     auto* bonusBox = new QGroupBox(QStringLiteral("先天加成"), this);

@@ -29,6 +29,7 @@ InfoBar::InfoBar(ClientContext& context, QWidget* mainWindow)
     m_list->setColumnHidden(0, true);
     m_list->setColumnWidth(1, 500);
     m_list->setRootIsDecorated(false);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setHeaderHidden(true);
     m_context.windows.add(NAME, this);
 }
