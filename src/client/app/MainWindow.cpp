@@ -10,9 +10,16 @@
 #include "app/PanelLayout.h"
 #include "app/PlacementWriter.h"
 #include "app/WindowPlacement.h"
+#include "character/AttributePanel.h"
+#include "character/CharacterCreationForm.h"
 #include "platform/Gbk.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageDialog.h"
+#include "world/ChatWindow.h"
+#include "world/FunctionBar.h"
+#include "world/InfoBar.h"
+#include "world/MapWindow.h"
+#include "world/NearbyPanel.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -29,7 +36,12 @@ const QString LOADING = QStringLiteral("正在加载中，请稍候...");
 const QString VERSION_REQUEST_FAILED = QStringLiteral("糟糕！请求青萍修仙世界失败啦~！重启游戏试试吧！");
 const QString BACKGROUND = QStringLiteral(":/pictures/background.jpg");
 
-const QString CHARACTER_CREATION = QStringLiteral("创建人物");
+// A game panel of the main window, unless one of its name is open already.
+template <typename Panel> void openPanel(ClientContext& context, QWidget* mainWindow) {
+    if (!context.windows.isOpen(Panel::NAME)) {
+        (new Panel(context, mainWindow))->show();
+    }
+}
 
 int cut(double value) {
     return static_cast<int>(value);
@@ -145,9 +157,20 @@ void MainWindow::openNoticeForm() {
     (new NoticeForm(m_context, this))->show();
 }
 
-void MainWindow::openCharacterCreation() {}
+void MainWindow::openCharacterCreation() {
+    (new CharacterCreationForm(m_context, this))->show();
+}
 
-void MainWindow::openGamePanels() {}
+// In this order: attributes, map, nearby players, chat, functions, information; then tiled.
+void MainWindow::openGamePanels() {
+    openPanel<AttributePanel>(m_context, this);
+    openPanel<MapWindow>(m_context, this);
+    openPanel<NearbyPanel>(m_context, this);
+    openPanel<ChatWindow>(m_context, this);
+    openPanel<FunctionBar>(m_context, this);
+    openPanel<InfoBar>(m_context, this);
+    placeOwnedWindows();
+}
 
 void MainWindow::requestVersion() {
     QPointer<MainWindow> self(this);
@@ -226,7 +249,7 @@ void MainWindow::recentreForms() {
 
 void MainWindow::placeOwnedWindows() {
     const QRect main = frameGeometry();
-    if (QWidget* creation = m_context.windows.window(CHARACTER_CREATION)) {
+    if (QWidget* creation = m_context.windows.window(CharacterCreationForm::NAME)) {
         creation->move(cut(main.x() + main.width() / 2.0 - creation->width() / 2.0),
                        cut(main.y() + main.height() / 2.0 - creation->height() / 2.0));
     }

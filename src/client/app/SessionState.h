@@ -69,6 +69,13 @@ public:
     // Feature caches: each feature window adds the lists and texts it keeps between a reply and
     // a later click below this line.
 
+    // The consent dialog's question: its text, its kind (1 trade invitation, 2 great-dao
+    // dissipation, 3 probe permission) and the data its answer carries; each question replaces
+    // all three.
+    Guarded<ByteSet> pendingConsentText;
+    std::atomic<int32_t> pendingConsentKind{0};
+    Guarded<ByteSet> pendingConsentData;
+
 private:
     Guarded<ByteSet> m_serverTicket; // hidden form
     Guarded<ByteSet> m_sessionToken; // hidden form

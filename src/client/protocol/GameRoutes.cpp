@@ -5,10 +5,14 @@
 #include "account/RegisterForm.h"
 #include "app/CommandTarget.h"
 #include "app/SessionState.h"
+#include "character/AttributePanel.h"
+#include "character/CharacterCreationForm.h"
+#include "character/PersonalInfoWindow.h"
 #include "protocol/Envelope.h"
 #include "protocol/ItemDetailOpener.h"
 #include "protocol/Separators.h"
 #include "text/Split.h"
+#include "world/InfoBar.h"
 
 namespace qp {
 namespace {
@@ -51,7 +55,13 @@ RoutingTable gameRoutes(SessionState& session) {
     routes.add(CLASS_REQUEST, LoginForm::NAME, {"02"}, method(&LoginForm::onLoginReply));
     routes.add(CLASS_REQUEST, NoticeForm::NAME, {"03"}, method(&NoticeForm::onNoticeReply));
     routes.add(CLASS_REQUEST, NoticeForm::NAME, {"04"}, method(&NoticeForm::onEnterReply));
+    routes.add(CLASS_REQUEST, CharacterCreationForm::NAME, {"05"}, method(&CharacterCreationForm::onPoolReply));
+    routes.add(CLASS_REQUEST, CharacterCreationForm::NAME, {"06"}, method(&CharacterCreationForm::onCreateReply));
+    routes.add(CLASS_REQUEST, AttributePanel::NAME, {"07"}, method(&AttributePanel::onAttributesReply));
+    routes.add(CLASS_REQUEST, InfoBar::NAME, {"08"}, method(&InfoBar::onEraReply));
     routes.add(CLASS_REQUEST, QStringLiteral("地图"), {"13"}, itemDetail(session));
+    routes.add(CLASS_REQUEST, PersonalInfoWindow::NAME, {"60"}, method(&PersonalInfoWindow::onInfoReply));
+    routes.add(CLASS_REQUEST, PersonalInfoWindow::NAME, {"61"}, method(&PersonalInfoWindow::onBodyImageReply));
 
     // DF0002 pushes: owning window, codes, handler.
     routes.ignore(CLASS_PUSH, {"11"});

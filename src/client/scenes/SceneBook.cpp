@@ -6,11 +6,23 @@
 #include "account/RememberedAccount.h"
 #include "app/ClientContext.h"
 #include "app/MainWindow.h"
+#include "app/PanelLayout.h"
+#include "character/AttributePanel.h"
+#include "character/CharacterCreationForm.h"
+#include "character/PersonalInfoWindow.h"
 #include "text/Gbk.h"
+#include "ui/ConsentDialog.h"
+#include "ui/GamePanel.h"
 #include "ui/MarkupText.h"
 #include "ui/PromptWindow.h"
+#include "world/InfoBar.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QTextBrowser>
 
 namespace qp::scenes {
@@ -105,6 +117,100 @@ std::unique_ptr<QWidget> colouredChat(ClientContext&) {
     return view;
 }
 
+std::unique_ptr<QWidget> creationForm(ClientContext& context, bool withHelp) {
+    auto form = std::make_unique<CharacterCreationForm>(context, nullptr);
+    form->onPoolReply("4");
+    form->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("青云子"));
+    form->findChild<QComboBox*>(QStringLiteral("raceBox"))->setCurrentText(QStringLiteral("魔族"));
+    for (const char* button : {"plusButton0", "plusButton0", "plusButton2", "plusButton6"}) {
+        form->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    }
+    if (withHelp) {
+        form->findChild<QPushButton*>(QStringLiteral("helpButton0"))->click();
+    }
+    return form;
+}
+
+std::unique_ptr<QWidget> characterCreation(ClientContext& context) {
+    return creationForm(context, false);
+}
+
+std::unique_ptr<QWidget> characterCreationHelp(ClientContext& context) {
+    return creationForm(context, true);
+}
+
+// The six panels over the main window as a player sees them: each panel drawn translucent over
+// the in-game background at the place the layout gives it.
+std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size) {
+    auto window = std::make_unique<MainWindow>(context);
+    window->setWindowState(Qt::WindowNoState);
+    window->hideCaptions();
+    window->showBackground();
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    window->show();
+    window->onCommand(EnterGame);
+    if (auto* attributes = qobject_cast<AttributePanel*>(context.windows.window(AttributePanel::NAME))) {
+        attributes->onAttributesReply(
+            gbk("青云子|&|http://127.0.0.1:2/avatars/male.png|&|1200|&|860|&|5000|&|1234|&|练气三层|&|"));
+    }
+    if (auto* information = qobject_cast<InfoBar*>(context.windows.window(InfoBar::NAME))) {
+        information->onEraReply("3|120");
+    }
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+
+    const QRect main = window->frameGeometry();
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    painter.setOpacity(ui::PANEL_OPACITY / 255.0);
+    for (const QString& name : PanelLayout::gamePanels()) {
+        if (QWidget* panel = context.windows.window(name)) {
+            painter.drawPixmap(panel->geometry().topLeft() - main.topLeft(), panel->grab());
+        }
+    }
+    painter.end();
+    auto shown = std::make_unique<QLabel>();
+    shown->setPixmap(picture);
+    shown->setFixedSize(picture.size());
+    return shown;
+}
+
+std::unique_ptr<QWidget> gamePanelsSmall(ClientContext& context) {
+    return gamePanels(context, QSize(1280, 720));
+}
+
+std::unique_ptr<QWidget> gamePanelsLarge(ClientContext& context) {
+    return gamePanels(context, QSize(1920, 1080));
+}
+
+std::unique_ptr<QWidget> personalInformation(ClientContext& context) {
+    context.session.setSessionToken("10086");
+    auto window = std::make_unique<PersonalInfoWindow>(context, nullptr);
+    window->onInfoReply(gbk("青云子|&|练气三层|&|散修|&|无|&|无|&|无|&|0|&|120|&|18|&|魔族|&|男性|&|无|&|无|&|无|&|"
+                            "无|&|3|&|0|&|1|&|0|&|1|&|0|&|0|&|0|&|0|&|"));
+    return window;
+}
+
+// The other built-in picture, with the body-image panel open.
+std::unique_ptr<QWidget> personalInformationFemale(ClientContext& context) {
+    context.session.setSessionToken("10087");
+    auto window = std::make_unique<PersonalInfoWindow>(context, nullptr);
+    window->onInfoReply(gbk("云梦|&|筑基初期|&|散修|&|无|&|无|&|无|&|0|&|150|&|22|&|人族|&|女性|&|无|&|无|&|无|&|"
+                            "无|&|1|&|2|&|3|&|0|&|1|&|0|&|0|&|0|&|0|&|"));
+    window->findChild<QPushButton*>(QStringLiteral("bodyPanelButton"))->click();
+    window->findChild<QLineEdit*>(QStringLiteral("bodyLinkEdit"))
+        ->setText(QStringLiteral("http://127.0.0.1:18921/bodies/female.png"));
+    return window;
+}
+
+std::unique_ptr<QWidget> consent(ClientContext& context) {
+    context.session.pendingConsentText.set(gbk("道友【玄机子】邀请你进行面对面交易，是否同意？"));
+    context.session.pendingConsentKind = ui::ConsentDialog::TradeInvitation;
+    context.session.pendingConsentData.set("K");
+    return std::make_unique<ui::ConsentDialog>(context, nullptr);
+}
+
 } // namespace
 
 QList<Scene> allScenes(ClientContext& context) {
@@ -117,7 +223,14 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("login"), with(login)},
         {QStringLiteral("registration"), with(registration)},
         {QStringLiteral("announcement"), with(announcement)},
+        {QStringLiteral("character-creation"), with(characterCreation)},
+        {QStringLiteral("character-creation-help"), with(characterCreationHelp)},
         {QStringLiteral("in-game-background"), with(inGame)},
+        {QStringLiteral("game-panels-1280x720"), with(gamePanelsSmall)},
+        {QStringLiteral("game-panels-1920x1080"), with(gamePanelsLarge)},
+        {QStringLiteral("personal-information"), with(personalInformation)},
+        {QStringLiteral("personal-information-female"), with(personalInformationFemale)},
+        {QStringLiteral("consent-dialog"), with(consent)},
         {QStringLiteral("prompt"), with(prompt)},
         {QStringLiteral("coloured-chat"), with(colouredChat)},
     };

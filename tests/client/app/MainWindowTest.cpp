@@ -124,6 +124,10 @@ TEST_F(MainWindowTest, CommandsRunOnTheUserInterfaceThread) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return posted.load(); }, 30000));
     worker.join();
     EXPECT_EQ(label(window, "statusLabel"), QStringLiteral("正在加载中，请稍候..."));
+    // Command 4 opened character creation, whose request for the pool finds no server.
+    EXPECT_TRUE(m_context.windows.isOpen(QStringLiteral("创建人物")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dialogs.entries().size() == 1; }, 30000));
+    m_dialogs.clear();
 
     window.onCommand(99); // nothing
     window.onCommand(0);

@@ -1,0 +1,222 @@
+#include "character/PersonalInfoWindow.h"
+
+#include "app/BackgroundRequest.h"
+#include "app/ClientContext.h"
+#include "app/CommandTarget.h"
+#include "character/BodyPicture.h"
+#include "platform/Gbk.h"
+#include "protocol/FieldList.h"
+#include "protocol/Separators.h"
+#include "text/Number.h"
+#include "ui/Dialogs.h"
+#include "ui/PictureDownload.h"
+#include "ui/Placement.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace qp {
+namespace {
+
+constexpr int RECORD_FIELDS = 24;
+
+// The rows in display order with the reply field each shows; 0 is the player id, which the
+// reply does not carry. Age (9) is shown before lifespan (8).
+struct Row {
+    const char* name;
+    int field;
+};
+constexpr Row ROWS[] = {
+    {"ID", 0},       {"名称", 1},     {"境界", 2},  {"身份", 3},  {"称号", 4},  {"势力", 5},
+    {"势力职位", 6}, {"轮回次数", 7}, {"年龄", 9},  {"寿元", 8},  {"种族", 10}, {"性别", 11},
+    {"父亲", 12},    {"母亲", 13},    {"师尊", 14}, {"道侣", 15}, {"体质", 16}, {"悟性", 17},
+    {"心境", 18},    {"神识", 19},    {"身法", 20}, {"灵魂", 21}, {"气运", 22}, {"罪恶值", 23},
+};
+
+} // namespace
+
+PersonalInfoWindow::PersonalInfoWindow(ClientContext& context, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_context(context), m_list(new QTreeWidget(this)), m_picture(new QLabel(this)),
+      m_bodyPanel(new QFrame(this)), m_link(new QLineEdit(m_bodyPanel)),
+      m_confirm(new QPushButton(QStringLiteral("确定"), m_bodyPanel)) {
+    setObjectName(NAME);
+    setWindowTitle(NAME);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+
+    m_list->setObjectName(QStringLiteral("infoList"));
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels({QString(), QStringLiteral("名称"), QStringLiteral("当前值")});
+    m_list->setColumnHidden(0, true);
+    m_list->setColumnWidth(1, 126);
+    m_list->setColumnWidth(2, 200);
+    m_list->setRootIsDecorated(false);
+    m_list->setFixedWidth(126 + 200 + 24);
+
+    m_picture->setObjectName(QStringLiteral("bodyPicture"));
+    m_picture->setFixedSize(BodyPicture::WIDTH, BodyPicture::HEIGHT);
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setFrameShape(QFrame::StyledPanel);
+
+    auto* equipment = new QTableWidget(6, 2, this);
+    equipment->setObjectName(QStringLiteral("equipmentGrid"));
+    equipment->setHorizontalHeaderLabels({QStringLiteral("法宝"), QStringLiteral("品阶")});
+    equipment->verticalHeader()->hide();
+    equipment->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    equipment->setFixedWidth(220);
+    equipment->horizontalHeader()->setStretchLastSection(true);
+
+    const std::pair<const char*, QString> equipmentButtons[] = {
+        {"wearButton", QStringLiteral("您当前没有任何可佩带的法宝哦！")},
+        {"removeButton", QStringLiteral("请从右侧装备栏选择要卸下的法宝！")},
+        {"viewButton", QStringLiteral("请从右侧装备栏选择要查看的法宝！")},
+    };
+    const QString captions[] = {QStringLiteral("佩带"), QStringLiteral("卸下"), QStringLiteral("查看")};
+    auto* equipmentRow = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QPushButton(captions[i], this);
+        button->setObjectName(QString::fromLatin1(equipmentButtons[i].first));
+        connect(button, &QPushButton::clicked, this, [this, text = equipmentButtons[i].second] { prompt(text); });
+        equipmentRow->addWidget(button);
+    }
+    auto* togglePanel = new QPushButton(QStringLiteral("更换形象"), this);
+    togglePanel->setObjectName(QStringLiteral("bodyPanelButton"));
+    connect(togglePanel, &QPushButton::clicked, this, [this] { m_bodyPanel->setVisible(!m_bodyPanel->isVisible()); });
+
+    // The body-image panel, hidden at first.
+    m_bodyPanel->setObjectName(QStringLiteral("bodyPanel"));
+    m_bodyPanel->setFrameShape(QFrame::StyledPanel);
+    m_link->setObjectName(QStringLiteral("bodyLinkEdit"));
+    m_confirm->setObjectName(QStringLiteral("bodyConfirmButton"));
+    auto* closePanel = new QPushButton(QStringLiteral("关闭"), m_bodyPanel);
+    closePanel->setObjectName(QStringLiteral("bodyCloseButton"));
+    auto* panelLayout = new QHBoxLayout(m_bodyPanel);
+    panelLayout->addWidget(new QLabel(QStringLiteral("身体形象图链："), m_bodyPanel));
+    panelLayout->addWidget(m_link, 1);
+    panelLayout->addWidget(m_confirm);
+    panelLayout->addWidget(closePanel);
+    m_bodyPanel->hide();
+    connect(m_confirm, &QPushButton::clicked, this, &PersonalInfoWindow::confirmBodyImage);
+    connect(closePanel, &QPushButton::clicked, m_bodyPanel, &QFrame::hide);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(equipment, 1);
+    right->addLayout(equipmentRow);
+    right->addWidget(togglePanel);
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(m_list);
+    columns->addWidget(m_picture);
+    columns->addLayout(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->addLayout(columns);
+    layout->addWidget(m_bodyPanel);
+    adjustSize();
+    setFixedSize(width(), height());
+
+    ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
+    m_context.windows.add(NAME, this);
+    requestInBackground(m_context, this, "60", m_context.session.sessionTokenText());
+}
+
+PersonalInfoWindow::~PersonalInfoWindow() {
+    m_context.windows.remove(NAME, this);
+}
+
+void PersonalInfoWindow::onInfoReply(const ByteSet& data) {
+    if (toInt(untilNul(data)) == -1) {
+        return;
+    }
+    FieldList fields(separators::FIELD_SEPARATOR);
+    if (fields.parse(data) != RECORD_FIELDS) {
+        return;
+    }
+    m_list->clear();
+    const QString id = fromGbk(m_context.session.sessionTokenText());
+    for (const Row& row : ROWS) {
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setText(0, QString::number(row.field));
+        item->setText(1, QString::fromUtf8(row.name));
+        item->setText(2, row.field == 0 ? id : fromGbk(fields.text(row.field)));
+    }
+
+    const ByteSet link = fields.text(24);
+    if (link.empty() || link == "0") {
+        m_bodyImageLink.clear();
+        m_picture->setPixmap(BodyPicture::forSex(fromGbk(fields.text(11))));
+        return;
+    }
+    m_bodyImageLink = fromGbk(link);
+    ui::downloadInBackground(this, m_bodyImageLink, [this, shown = m_bodyImageLink](const QByteArray& bytes) {
+        if (shown == m_bodyImageLink) {
+            showBodyImageBytes(bytes);
+        }
+    });
+}
+
+void PersonalInfoWindow::confirmBodyImage() {
+    const QString link = m_link->text();
+    m_confirm->setEnabled(false);
+    ui::downloadInBackground(this, link, [this, link](const QByteArray& bytes) {
+        if (bytes.isEmpty()) {
+            m_confirm->setEnabled(true);
+            prompt(QStringLiteral("您输入的是无效图链！"));
+            return;
+        }
+        m_pendingBodyImage = bytes;
+        FieldList fields(separators::FIELD_SEPARATOR);
+        fields.add(m_context.session.sessionTokenText());
+        fields.add(toGbk(link));
+        QPointer<PersonalInfoWindow> self(this);
+        requestInBackground(m_context, this, "61", fields.build(), [self] {
+            self->m_confirm->setEnabled(true);
+            self->prompt(QStringLiteral("服务器繁忙或网络连接失败！请稍候重试！"));
+        });
+    });
+}
+
+void PersonalInfoWindow::onBodyImageReply(const ByteSet& data) {
+    const ByteView text = untilNul(data);
+    if (text.empty()) {
+        prompt(QStringLiteral("更换出错！"));
+        return;
+    }
+    switch (toInt(text)) {
+    case 1:
+        m_confirm->setEnabled(true);
+        m_bodyImageLink.clear();
+        showBodyImageBytes(m_pendingBodyImage);
+        prompt(QStringLiteral("更换形象完成！"));
+        m_bodyPanel->hide();
+        break;
+    case -3:
+        prompt(QStringLiteral("更换失败！"));
+        break;
+    case 0:
+    case -1:
+    case -2:
+        prompt(QStringLiteral("请求出错！"));
+        break;
+    default:
+        break;
+    }
+}
+
+void PersonalInfoWindow::showBodyImageBytes(const QByteArray& bytes) {
+    ui::showPicture(m_picture, bytes);
+}
+
+void PersonalInfoWindow::prompt(const QString& text) {
+    ui::Dialogs::current().prompt(text);
+}
+
+} // namespace qp

@@ -1,0 +1,19 @@
+#include "world/ChatWindow.h"
+
+#include "app/ClientContext.h"
+#include "ui/GamePanel.h"
+#include "world/EmptyPanelCaption.h"
+
+namespace qp {
+
+ChatWindow::ChatWindow(ClientContext& context, QWidget* mainWindow) : QWidget(mainWindow), m_context(context) {
+    ui::prepareGamePanel(*this, NAME);
+    addEmptyPanelCaption(*this, NAME);
+    m_context.windows.add(NAME, this);
+}
+
+ChatWindow::~ChatWindow() {
+    m_context.windows.remove(NAME, this);
+}
+
+} // namespace qp

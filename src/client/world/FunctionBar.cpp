@@ -1,0 +1,74 @@
+#include "world/FunctionBar.h"
+
+#include "app/ClientContext.h"
+#include "app/CommandTarget.h"
+#include "app/PanelLayout.h"
+#include "character/PersonalInfoWindow.h"
+#include "ui/GamePanel.h"
+#include "world/BarFrame.h"
+
+#include <QFrame>
+#include <QListWidget>
+
+namespace qp {
+namespace {
+
+// The owner of the windows the bar opens: the map window, or the main window while no map is
+// open.
+QWidget* ownerWindow(const ClientContext& context) {
+    if (QWidget* map = context.windows.window(PanelLayout::MAP)) {
+        return map;
+    }
+    return context.windows.window(CommandTarget::MAIN_WINDOW);
+}
+
+void openPersonalInfo(ClientContext& context) {
+    if (QWidget* open = context.windows.window(PersonalInfoWindow::NAME)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    (new PersonalInfoWindow(context, ownerWindow(context)))->show();
+}
+
+} // namespace
+
+const QStringList FunctionBar::ITEMS{QStringLiteral("背包"), QStringLiteral("装备"), QStringLiteral("功法"),
+                                     QStringLiteral("神通"), QStringLiteral("血脉"), QStringLiteral("大道"),
+                                     QStringLiteral("器灵"), QStringLiteral("领域"), QStringLiteral("设置")};
+
+FunctionBar::FunctionBar(ClientContext& context, QWidget* mainWindow)
+    : QWidget(mainWindow), m_context(context), m_frame(new QFrame(this)), m_list(new QListWidget(m_frame)) {
+    ui::prepareGamePanel(*this, NAME);
+    m_frame->setFrameShape(QFrame::NoFrame);
+    m_list->setObjectName(QStringLiteral("functionList"));
+    m_list->addItems(ITEMS);
+    connect(m_list, &QListWidget::itemClicked, this, &FunctionBar::openSelected);
+    m_context.windows.add(NAME, this);
+}
+
+FunctionBar::~FunctionBar() {
+    m_context.windows.remove(NAME, this);
+}
+
+void FunctionBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOutBarList(*this, *m_frame, *m_list);
+}
+
+void FunctionBar::openSelected() {
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (!selected.isEmpty()) {
+        open(selected.first()->text());
+    }
+}
+
+// One row per entry that has a window; the others ("背包", "功法", "神通", "血脉", "大道", "器灵",
+// "领域", "设置") join this table when their windows exist.
+void FunctionBar::open(const QString& item) {
+    if (item == QStringLiteral("装备")) {
+        openPersonalInfo(m_context);
+    }
+}
+
+} // namespace qp
