@@ -8,7 +8,7 @@
 #include "text/Number.h"
 #include "ui/Dialogs.h"
 #include "ui/GamePanel.h"
-#include "ui/PictureDownload.h"
+#include "ui/ImageLink.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -121,9 +121,9 @@ void AttributePanel::onAttributesReply(const ByteSet& data) {
     }
     m_name->setText(fromGbk(fields.text(1)));
     m_avatarLink = fromGbk(fields.text(2));
-    ui::downloadInBackground(this, m_avatarLink, [this, link = m_avatarLink](const QByteArray& bytes) {
+    ui::ImageLink::fetchAsync(this, m_avatarLink, [this, link = m_avatarLink](const QByteArray& bytes) {
         if (link == m_avatarLink) {
-            ui::showPicture(m_avatar, bytes);
+            ui::ImageLink::show(m_avatar, bytes);
         }
     });
     fill(m_lifeBar, m_life, fields.text(3), fields.text(4));

@@ -11,7 +11,7 @@
 #include "text/Number.h"
 #include "ui/Dialogs.h"
 #include "ui/GamePanel.h"
-#include "ui/PictureDownload.h"
+#include "ui/ImageLink.h"
 #include "ui/Placement.h"
 
 #include <QComboBox>
@@ -303,9 +303,9 @@ void CharacterCreationForm::confirmAvatarLink() {
 void CharacterCreationForm::loadAvatar(const QString& link) {
     const int request = ++m_avatarRequest;
     m_avatar->clear();
-    ui::downloadInBackground(this, link, [this, request](const QByteArray& bytes) {
+    ui::ImageLink::fetchAsync(this, link, [this, request](const QByteArray& bytes) {
         if (request == m_avatarRequest) {
-            ui::showPicture(m_avatar, bytes);
+            ui::ImageLink::show(m_avatar, bytes);
         }
     });
 }

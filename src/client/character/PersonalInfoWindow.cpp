@@ -9,7 +9,7 @@
 #include "protocol/Separators.h"
 #include "text/Number.h"
 #include "ui/Dialogs.h"
-#include "ui/PictureDownload.h"
+#include "ui/ImageLink.h"
 #include "ui/Placement.h"
 
 #include <QFrame>
@@ -156,7 +156,7 @@ void PersonalInfoWindow::onInfoReply(const ByteSet& data) {
         return;
     }
     m_bodyImageLink = fromGbk(link);
-    ui::downloadInBackground(this, m_bodyImageLink, [this, shown = m_bodyImageLink](const QByteArray& bytes) {
+    ui::ImageLink::fetchAsync(this, m_bodyImageLink, [this, shown = m_bodyImageLink](const QByteArray& bytes) {
         if (shown == m_bodyImageLink) {
             showBodyImageBytes(bytes);
         }
@@ -166,7 +166,7 @@ void PersonalInfoWindow::onInfoReply(const ByteSet& data) {
 void PersonalInfoWindow::confirmBodyImage() {
     const QString link = m_link->text();
     m_confirm->setEnabled(false);
-    ui::downloadInBackground(this, link, [this, link](const QByteArray& bytes) {
+    ui::ImageLink::fetchAsync(this, link, [this, link](const QByteArray& bytes) {
         if (bytes.isEmpty()) {
             m_confirm->setEnabled(true);
             prompt(QStringLiteral("您输入的是无效图链！"));
@@ -212,7 +212,7 @@ void PersonalInfoWindow::onBodyImageReply(const ByteSet& data) {
 }
 
 void PersonalInfoWindow::showBodyImageBytes(const QByteArray& bytes) {
-    ui::showPicture(m_picture, bytes);
+    ui::ImageLink::show(m_picture, bytes);
 }
 
 void PersonalInfoWindow::prompt(const QString& text) {

@@ -40,6 +40,18 @@ void ImageLink::fetchAsync(QObject* owner, const QString& link, std::function<vo
     });
 }
 
+void ImageLink::show(QLabel* label, const QByteArray& bytes) {
+    QPixmap picture;
+    if (label == nullptr) {
+        return;
+    }
+    if (bytes.isEmpty() || !picture.loadFromData(bytes)) {
+        label->clear();
+        return;
+    }
+    label->setPixmap(picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
 void ImageLink::loadInto(QLabel* label, const QString& link) {
     fetchAsync(label, link, [label](const QByteArray& bytes) {
         QPixmap picture;

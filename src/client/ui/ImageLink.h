@@ -33,7 +33,11 @@ public:
     // or shows a picture goes on with its work in `done`.
     static void fetchAsync(QObject* owner, const QString& link, std::function<void(const QByteArray&)> done);
 
-    // Downloads on a worker thread, then shows the picture in `label` on the user-interface
+    // Shows picture bytes in `label`, scaled into its size; bytes that are no picture leave it
+    // empty.
+    static void show(QLabel* label, const QByteArray& bytes);
+
+    // Downloads on a worker thread, then shows the picture at its own size in `label` on the user-interface
     // thread if the label still exists. Bytes that are no picture, or none, leave it empty.
     static void loadInto(QLabel* label, const QString& link);
 };
