@@ -1,0 +1,48 @@
+#include "items/ItemTypeTable.h"
+
+#include <array>
+
+namespace qp {
+namespace {
+
+struct Row {
+    const char* code;
+    const char* name;
+};
+
+constexpr std::array<Row, 12> ROWS{{
+    {"1", "建材"},
+    {"2", "矿物"},
+    {"3", "药材"},
+    {"4", "固阵"},
+    {"5", "皮质"},
+    {"6", "功悟"},
+    {"7", "阵法"},
+    {"8", "道悟"},
+    {"9", "神悟"},
+    {"10", "血脉"},
+    {"11", "功法"},
+    {"12", "大道"},
+}};
+
+} // namespace
+
+QString ItemTypeTable::nameOf(const QString& code) {
+    for (const Row& row : ROWS) {
+        if (code == QLatin1String(row.code)) {
+            return QString::fromUtf8(row.name);
+        }
+    }
+    return QStringLiteral("其他");
+}
+
+QString ItemTypeTable::codeOf(const QString& name) {
+    for (const Row& row : ROWS) {
+        if (name == QString::fromUtf8(row.name)) {
+            return QString::fromLatin1(row.code);
+        }
+    }
+    return QStringLiteral("0");
+}
+
+} // namespace qp
