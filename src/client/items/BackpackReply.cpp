@@ -17,14 +17,16 @@ std::optional<BackpackReply> BackpackReply::parse(ByteView data) {
     if (text.empty()) {
         return std::nullopt;
     }
-    const std::vector<ByteSet> parts = splitText(text, separators::PAREN_SEPARATOR);
+    const std::vector<ByteView> parts = splitTextViews(text, separators::PAREN_SEPARATOR);
     if (parts.size() != 2) {
         return std::nullopt;
     }
     BackpackReply reply;
     reply.capacity = fromGbk(parts[1]);
-    for (const ByteSet& entry : splitText(parts[0], separators::STAR_SEPARATOR)) {
-        const std::vector<ByteSet> fields = splitText(entry, separators::YUAN_SEPARATOR, STACK_FIELDS);
+    const std::vector<ByteView> entries = splitTextViews(parts[0], separators::STAR_SEPARATOR);
+    reply.stacks.reserve(entries.size());
+    for (const ByteView entry : entries) {
+        const std::vector<ByteView> fields = splitTextViews(entry, separators::YUAN_SEPARATOR, STACK_FIELDS);
         if (fields.size() < STACK_FIELDS) {
             continue;
         }

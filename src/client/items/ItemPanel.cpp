@@ -60,6 +60,10 @@ ItemPanel::ItemPanel(ClientContext& context, QWidget* owner)
     setWindowTitle(NAME);
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
+    // A pop-up has no window frame: a thin ink border keeps it apart from what lies beneath.
+    setProperty("itemPanel", true);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("[itemPanel=\"true\"] { border: 1px solid #8c8171; }"));
     setFixedSize(PANEL_WIDTH, PANEL_HEIGHT);
 
     m_picture->setFixedSize(PICTURE_SIDE, PICTURE_SIDE);

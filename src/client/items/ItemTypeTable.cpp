@@ -28,9 +28,17 @@ constexpr std::array<Row, 12> ROWS{{
 } // namespace
 
 QString ItemTypeTable::nameOf(const QString& code) {
-    for (const Row& row : ROWS) {
-        if (code == QLatin1String(row.code)) {
-            return QString::fromUtf8(row.name);
+    // The names as strings once, shared by every copy handed out (lists name every row).
+    static const std::array<QString, ROWS.size()> NAMES = [] {
+        std::array<QString, ROWS.size()> names;
+        for (std::size_t i = 0; i < ROWS.size(); ++i) {
+            names[i] = QString::fromUtf8(ROWS[i].name);
+        }
+        return names;
+    }();
+    for (std::size_t i = 0; i < ROWS.size(); ++i) {
+        if (code == QLatin1String(ROWS[i].code)) {
+            return NAMES[i];
         }
     }
     return QStringLiteral("其他");
