@@ -15,24 +15,46 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int STACKS = 40;
 volatile std::size_t g_sink;
 
+// The GBK texts a server holds and builds its replies from.
+struct Texts {
+    std::vector<std::string> names;
+    std::string yuan = qp::gbk("|￥|");
+    std::string paren = qp::gbk("|）|");
+    Texts() {
+        for (const char* name : {"灵草", "铁矿石", "青石", "狼皮", "剑意感悟", "长春功", "玄铁", "赤炎花"}) {
+            names.push_back(qp::gbk(name));
+        }
+    }
+};
+
 // A reply of 40 stacks of the shapes the server sends: GBK names, the twelve type codes.
 qp::ByteSet buildReply() {
-    const char* names[] = {"灵草", "铁矿石", "青石", "狼皮", "剑意感悟", "长春功", "玄铁", "赤炎花"};
+    static const Texts texts;
     std::string text;
+    text.reserve(2048);
     for (int i = 0; i < STACKS; ++i) {
         if (i > 0) {
             text += "|*|";
         }
-        text += std::to_string(1000 + i) + "|￥|" + names[i % 8] + std::to_string(i) + "|￥|" +
-                std::to_string(1 + i * 7 % 99) + "|￥|" + std::to_string(1 + i % 12) + "|￥|" + std::to_string(500 + i);
+        text += std::to_string(1000 + i);
+        text += texts.yuan;
+        text += texts.names[i % 8];
+        text += std::to_string(i);
+        text += texts.yuan;
+        text += std::to_string(1 + i * 7 % 99);
+        text += texts.yuan;
+        text += std::to_string(1 + i % 12);
+        text += texts.yuan;
+        text += std::to_string(500 + i);
     }
-    return qp::gbk(text + "|）|40");
+    return text + texts.paren + "40";
 }
 
 // Nanoseconds per call, after a warm-up, over at least `budget`.

@@ -9,12 +9,15 @@
 #include <QCursor>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qp {
 namespace {
@@ -48,7 +51,7 @@ void fill(QTreeWidget* list, const std::vector<ItemAttribute>& attributes) {
 } // namespace
 
 ItemPanel::ItemPanel(ClientContext& context, QWidget* owner)
-    : QWidget(owner, Qt::Popup), m_context(context), m_picture(label(QString(), "picture", this)),
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint), m_context(context), m_picture(label(QString(), "picture", this)),
       m_name(label(QStringLiteral("物品名称"), "nameLabel", this)), m_type(label(QString(), "typeLabel", this)),
       m_gradeCaption(label(QStringLiteral("品级："), "gradeCaption", this)),
       m_grade(label(QStringLiteral("无"), "gradeLabel", this)),
@@ -125,7 +128,14 @@ ItemPanel::ItemPanel(ClientContext& context, QWidget* owner)
     layout->activate();
     m_overlay->setGeometry(m_positive->geometry().united(m_negative->geometry()));
 
-    move(QCursor::pos());
+    // At the mouse; moved back inside the screen when it would reach past its edge.
+    QPoint at = QCursor::pos();
+    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - PANEL_WIDTH)));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - PANEL_HEIGHT)));
+    }
+    move(at);
     m_context.windows.add(NAME, this);
 
     // Shown once: a single blank means there is nothing to show.

@@ -6,6 +6,9 @@
 #include "world/MapWindow.h"
 
 #include <QBuffer>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -97,6 +100,19 @@ TEST_F(ItemPanelTest, BothLayoutsAndTheDefaults) {
         EXPECT_EQ(m_context.session.pendingItemDetail.get(), c.detail == " " ? " " : "");
         panel->close();
     }
+}
+
+TEST_F(ItemPanelTest, OpensAtTheMouseAndStaysOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(screen.topLeft() + QPoint(40, 30));
+    ItemPanel* panel = open(qp::gbk(SWORD));
+    EXPECT_EQ(panel->pos(), screen.topLeft() + QPoint(40, 30));
+    panel->close();
+
+    QCursor::setPos(screen.bottomRight() - QPoint(5, 5));
+    panel = open(qp::gbk(SWORD));
+    EXPECT_TRUE(screen.contains(panel->geometry())) << panel->geometry().x() << "," << panel->geometry().y();
+    EXPECT_EQ(panel->size(), QSize(330, 456));
 }
 
 TEST_F(ItemPanelTest, ClickingAnAttributeShowsItsExplanation) {
