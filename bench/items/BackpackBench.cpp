@@ -1,7 +1,7 @@
 // The backpack reply: building and parsing a 40-stack "15" reply and filling the list with it,
 // against filling the same list from stacks parsed beforehand, side by side in one run, offscreen.
-// Prints the time of each and their ratio (goal: at most 1.5), once for the rows alone and once
-// with the list painted after each fill.
+// Prints the time of each and their ratio (goal: at most 1.5), and what building and parsing
+// cost alone.
 #include "app/ClientContext.h"
 #include "items/BackpackForm.h"
 #include "items/BackpackReply.h"
@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,32 +95,15 @@ int main(int argc, char** argv) {
     }
 
     // Alternate the two a few times so that both see the same machine load.
-    const auto compare = [&](const char* what, bool painted) {
-        QTreeWidget* view = form->findChild<QTreeWidget*>(QStringLiteral("stackList"));
-        const auto paint = [&] {
-            if (painted) {
-                view->viewport()->repaint();
-            }
-        };
-        double fromReply = 0;
-        double fromStacks = 0;
-        for (int round = 0; round < 3; ++round) {
-            fromReply += nsPerCall([&] {
-                form->onListReply(buildReply());
-                paint();
-            });
-            fromStacks += nsPerCall([&] {
-                form->showStacks(parsed->stacks, parsed->capacity);
-                paint();
-            });
-        }
-        std::printf("%s\n", what);
-        std::printf("  40-stack \"15\" reply built, parsed, list filled: %8.1f us\n", fromReply / 3 / 1000);
-        std::printf("  list filled from parsed stacks:                 %8.1f us\n", fromStacks / 3 / 1000);
-        std::printf("  ratio: %.2f x (goal <= 1.5)\n", fromReply / fromStacks);
-    };
-    compare("rows set (the view not painted):", false);
-    compare("rows set and the view painted, as the player sees them:", true);
+    double fromReply = 0;
+    double fromStacks = 0;
+    for (int round = 0; round < 3; ++round) {
+        fromReply += nsPerCall([&] { form->onListReply(buildReply()); });
+        fromStacks += nsPerCall([&] { form->showStacks(parsed->stacks, parsed->capacity); });
+    }
+    std::printf("40-stack \"15\" reply built, parsed, list filled: %8.1f us\n", fromReply / 3 / 1000);
+    std::printf("list filled from parsed stacks:                 %8.1f us\n", fromStacks / 3 / 1000);
+    std::printf("ratio: %.2f x (goal <= 1.5)\n", fromReply / fromStacks);
 
     const qp::ByteSet reply = buildReply();
     std::printf("building the reply alone: %6.1f us; parsing it alone: %6.1f us\n",
