@@ -50,8 +50,8 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
 
 BackpackForm::BackpackForm(ClientContext& context, QWidget* owner)
     : QWidget(owner, Qt::Window), m_context(context), m_list(new QTreeWidget(this)), m_fill(new QLabel(this)),
-      m_stones(new QLabel(this)), m_useFrame(new QFrame(this)),
-      m_use(button(USE_CAPTION, "useButton", m_useFrame)), m_panel(new QFrame(this)), m_panelText(new QLabel(m_panel)),
+      m_stones(new QLabel(this)), m_useFrame(new QFrame(this)), m_use(button(USE_CAPTION, "useButton", m_useFrame)),
+      m_panel(new QFrame(this)), m_panelText(new QLabel(m_panel)),
       m_panelConfirm(button(QString(), "panelConfirmButton", m_panel)),
       m_panelCancel(button(QString(), "panelCancelButton", m_panel)), m_useCooldown(new QTimer(this)) {
     setObjectName(NAME);
@@ -160,8 +160,8 @@ void BackpackForm::showStacks(const std::vector<BackpackStack>& stacks, const QS
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(stacks.size()));
     for (const BackpackStack& stack : stacks) {
-        rows.append(new QTreeWidgetItem(QStringList{stack.stackId, stack.name, stack.quantity, stack.typeName,
-                                                    stack.itemId}));
+        rows.append(
+            new QTreeWidgetItem(QStringList{stack.stackId, stack.name, stack.quantity, stack.typeName, stack.itemId}));
     }
     m_list->addTopLevelItems(rows);
     m_list->setUpdatesEnabled(true);
@@ -237,8 +237,8 @@ void BackpackForm::onUseReply(const ByteSet& data) {
         return;
     }
     static const std::pair<int, QString> REFUSALS[] = {
-        {-2, QStringLiteral("请求数据错误！")},   {-3, QStringLiteral("背包物品不足！")},
-        {-4, QStringLiteral("复刻功法已损坏！")}, {-5, QStringLiteral("您的功法槽位已满！")},
+        {-2, QStringLiteral("请求数据错误！")},           {-3, QStringLiteral("背包物品不足！")},
+        {-4, QStringLiteral("复刻功法已损坏！")},         {-5, QStringLiteral("您的功法槽位已满！")},
         {-6, QStringLiteral("您的功法槽没有空位可用！")}, {-7, QStringLiteral("复刻失败！")},
     };
     const int result = toInt(text);
@@ -293,9 +293,8 @@ void BackpackForm::confirmPanel() {
     // The panel stays up until the result replaces it; a second click sends again and the
     // server decides.
     QPointer<BackpackForm> self(this);
-    requestInBackground(m_context, this, "63", m_pendingData, [self] {
-        self->showPanel(NETWORK_FAILURE, PanelMode::Notice, PanelAction::None, {});
-    });
+    requestInBackground(m_context, this, "63", m_pendingData,
+                        [self] { self->showPanel(NETWORK_FAILURE, PanelMode::Notice, PanelAction::None, {}); });
 }
 
 void BackpackForm::onDestroyReply(const ByteSet& data) {

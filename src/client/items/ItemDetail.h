@@ -34,8 +34,8 @@ public:
 
     QString pictureLink;
     QString name;
-    QString typeName; // ItemTypeTable::nameOf of the type code
-    QString description; // paragraph breaks already expanded
+    QString typeName;           // ItemTypeTable::nameOf of the type code
+    QString description;        // paragraph breaks already expanded
     bool hasAttributes = false; // false when the attribute field is empty
     std::vector<ItemAttribute> positive;
     std::vector<ItemAttribute> negative;

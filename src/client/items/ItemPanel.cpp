@@ -51,8 +51,9 @@ void fill(QTreeWidget* list, const std::vector<ItemAttribute>& attributes) {
 } // namespace
 
 ItemPanel::ItemPanel(ClientContext& context, QWidget* owner)
-    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint), m_context(context), m_picture(label(QString(), "picture", this)),
-      m_name(label(QStringLiteral("物品名称"), "nameLabel", this)), m_type(label(QString(), "typeLabel", this)),
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint), m_context(context),
+      m_picture(label(QString(), "picture", this)), m_name(label(QStringLiteral("物品名称"), "nameLabel", this)),
+      m_type(label(QString(), "typeLabel", this)),
       m_gradeCaption(label(QStringLiteral("品级："), "gradeCaption", this)),
       m_grade(label(QStringLiteral("无"), "gradeLabel", this)),
       m_creatorCaption(label(QStringLiteral("创造者："), "creatorCaption", this)),

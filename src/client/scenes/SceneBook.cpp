@@ -218,8 +218,9 @@ std::unique_ptr<QWidget> consent(ClientContext& context) {
 std::unique_ptr<QWidget> backpackConfirm(ClientContext& context) {
     context.session.setSessionToken("10086");
     auto form = std::make_unique<BackpackForm>(context, nullptr);
-    form->onListReply(gbk("11|￥|灵草|￥|12|￥|3|￥|301|*|12|￥|铁矿石|￥|5|￥|2|￥|201|*|13|￥|青石|￥|40|￥|1|￥|101|*|"
-                          "14|￥|狼皮|￥|3|￥|5|￥|401|*|15|￥|剑意感悟|￥|1|￥|6|￥|501|*|16|￥|长春功|￥|1|￥|11|￥|601|）|40"));
+    form->onListReply(
+        gbk("11|￥|灵草|￥|12|￥|3|￥|301|*|12|￥|铁矿石|￥|5|￥|2|￥|201|*|13|￥|青石|￥|40|￥|1|￥|101|*|"
+            "14|￥|狼皮|￥|3|￥|5|￥|401|*|15|￥|剑意感悟|￥|1|￥|6|￥|501|*|16|￥|长春功|￥|1|￥|11|￥|601|）|40"));
     auto* list = form->findChild<QTreeWidget*>(QStringLiteral("stackList"));
     list->setCurrentItem(list->topLevelItem(1));
     form->destroySelected();

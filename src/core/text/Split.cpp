@@ -7,8 +7,7 @@ namespace {
 
 // Shared scan for both rules and both kinds of piece; `gbkAware` skips the trail byte of every
 // two-byte character.
-template <typename Piece>
-std::vector<Piece> split(ByteView input, ByteView separator, int limit, bool gbkAware) {
+template <typename Piece> std::vector<Piece> split(ByteView input, ByteView separator, int limit, bool gbkAware) {
     std::vector<Piece> pieces;
     if (input.empty()) {
         return pieces;
@@ -21,8 +20,7 @@ std::vector<Piece> split(ByteView input, ByteView separator, int limit, bool gbk
     std::size_t pieceStart = 0;
     std::size_t pos = 0;
     while (pos + separator.size() <= input.size()) {
-        if (input[pos] == separator[0] &&
-            std::memcmp(input.data() + pos, separator.data(), separator.size()) == 0) {
+        if (input[pos] == separator[0] && std::memcmp(input.data() + pos, separator.data(), separator.size()) == 0) {
             pieces.emplace_back(input.substr(pieceStart, pos - pieceStart));
             if (reached()) {
                 return pieces;

@@ -109,8 +109,9 @@ TEST_F(BackpackFormTest, ListReplyFillsRowsAndSkipsWhatIsMalformed) {
 
     // Not exactly two parts, or nothing at all: the list keeps its rows.
     form->onListReply(TWO_STACKS);
-    for (const qp::ByteSet& ignored : {qp::gbk("1|￥|灵草|￥|3|￥|3|￥|88"), qp::gbk("1|￥|灵草|￥|3|￥|3|￥|88|）|40|）|40"),
-                                       qp::ByteSet(), qp::gbk("1|￥|灵草|￥|3|￥|3|￥|88|）|")}) {
+    for (const qp::ByteSet& ignored :
+         {qp::gbk("1|￥|灵草|￥|3|￥|3|￥|88"), qp::gbk("1|￥|灵草|￥|3|￥|3|￥|88|）|40|）|40"), qp::ByteSet(),
+          qp::gbk("1|￥|灵草|￥|3|￥|3|￥|88|）|")}) {
         form->onListReply(ignored);
         EXPECT_EQ(rows(form).size(), 2);
         EXPECT_EQ(fill(form), QStringLiteral("2/40"));
@@ -240,7 +241,8 @@ TEST_F(BackpackFormTest, DestroyPanelInBothModes) {
 
 TEST_F(BackpackFormTest, RightClickAsksForItemDetails) {
     BackpackForm* form = open();
-    form->onListReply(qp::gbk("1|￥|灵草|￥|3|￥|3|￥|88|*|2|￥|长春功|￥|1|￥|11|￥|71|*|3|￥|太虚|￥|1|￥|12|￥|72|）|40"));
+    form->onListReply(
+        qp::gbk("1|￥|灵草|￥|3|￥|3|￥|88|*|2|￥|长春功|￥|1|￥|11|￥|71|*|3|￥|太虚|￥|1|￥|12|￥|72|）|40"));
     clickRow(form, 2, Qt::RightButton); // 大道: nothing is sent
     clickRow(form, 0, Qt::RightButton);
     clickRow(form, 1, Qt::RightButton);

@@ -8,10 +8,10 @@
 #include <QBuffer>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -66,13 +66,25 @@ TEST_F(ItemPanelTest, BothLayoutsAndTheDefaults) {
     const QStringList sword{QStringLiteral("攻击 8")};
     const QStringList swordNegative{QStringLiteral("防御 -2")};
     const Case cases[] = {
-        {SWORD, QStringLiteral("长剑"), QStringLiteral("建材"), {}, {}, QStringLiteral("锋利\n\n无比"), sword,
+        {SWORD,
+         QStringLiteral("长剑"),
+         QStringLiteral("建材"),
+         {},
+         {},
+         QStringLiteral("锋利\n\n无比"),
+         sword,
          swordNegative},
         {SWORD + "|&|张三|&|上品", QStringLiteral("长剑"), QStringLiteral("建材"), QStringLiteral("张三"),
          QStringLiteral("上品"), QStringLiteral("锋利\n\n无比"), sword, swordNegative},
         // A type outside the table; an attribute of value 0 is left out.
-        {"b|&|玉简|&|99|&|上古之物|&|3|）|速度|）|0", QStringLiteral("玉简"), QStringLiteral("其他"), {}, {},
-         QStringLiteral("上古之物"), {}, {}},
+        {"b|&|玉简|&|99|&|上古之物|&|3|）|速度|）|0",
+         QStringLiteral("玉简"),
+         QStringLiteral("其他"),
+         {},
+         {},
+         QStringLiteral("上古之物"),
+         {},
+         {}},
         // Six fields, a single blank, nothing: the defaults.
         {SWORD + "|&|张三", QStringLiteral("物品名称"), {}, {}, {}, {}, {}, {}},
         {" ", QStringLiteral("物品名称"), {}, {}, {}, {}, {}, {}},

@@ -14,7 +14,8 @@ using qp::ItemTypeTable;
 using Source = ItemDetailRequest::Source;
 
 TEST(ItemTypeTableTest, CodesAndNamesBothWays) {
-    const char* names[] = {"建材", "矿物", "药材", "固阵", "皮质", "功悟", "阵法", "道悟", "神悟", "血脉", "功法", "大道"};
+    const char* names[] = {"建材", "矿物", "药材", "固阵", "皮质", "功悟",
+                           "阵法", "道悟", "神悟", "血脉", "功法", "大道"};
     for (int code = 1; code <= 12; ++code) {
         const QString name = QString::fromUtf8(names[code - 1]);
         EXPECT_EQ(ItemTypeTable::nameOf(QString::number(code)), name);
@@ -61,11 +62,15 @@ TEST(ItemDetailTest, AttributeSplit) {
         return ItemAttribute{QString::fromUtf8(id), QString::fromUtf8(name), value};
     };
     const Case cases[] = {
-        {"1|）|攻击|）|5|*|1|）|攻击|）|3|*|2|）|防御|）|-2", {attribute("1", "攻击", 8)}, {attribute("2", "防御", -2)}},
+        {"1|）|攻击|）|5|*|1|）|攻击|）|3|*|2|）|防御|）|-2",
+         {attribute("1", "攻击", 8)},
+         {attribute("2", "防御", -2)}},
         // Zero and short entries are ignored; fields after the third too.
         {"3|）|速度|）|0|*|3|）|速度|*|4|）|灵力|）|7|）|x", {attribute("4", "灵力", 7)}, {}},
         // One id with both signs shows once in each list; a non-number reads as 0.
-        {"5|）|悟性|）|4|*|5|）|悟性|）|-1|*|6|）|心境|）|abc", {attribute("5", "悟性", 4)}, {attribute("5", "悟性", -1)}},
+        {"5|）|悟性|）|4|*|5|）|悟性|）|-1|*|6|）|心境|）|abc",
+         {attribute("5", "悟性", 4)},
+         {attribute("5", "悟性", -1)}},
         // Large values add up without wrapping.
         {"7|）|寿元|）|2147483647|*|7|）|寿元|）|2147483647", {attribute("7", "寿元", 4294967294LL)}, {}},
         {"", {}, {}},
