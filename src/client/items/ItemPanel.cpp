@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -95,6 +96,10 @@ ItemPanel::ItemPanel(ClientContext& context, QWidget* owner)
     facts->addWidget(m_creator, 3, 1);
     facts->setColumnStretch(1, 1);
     facts->setRowStretch(4, 1);
+    // Esc closes it wherever the keyboard focus is inside.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     auto* close = closeMark("closeMark", this);
     connect(close, &QToolButton::clicked, this, &QWidget::close);
     auto* top = new QHBoxLayout;

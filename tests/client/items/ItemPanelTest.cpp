@@ -149,6 +149,7 @@ TEST_F(ItemPanelTest, ClickingAnAttributeShowsItsExplanation) {
 TEST_F(ItemPanelTest, ClosesOnEscapeOnItsMarkAndOnAClickElsewhere) {
     const std::function<void(ItemPanel*)> ways[] = {
         [](ItemPanel* panel) { QTest::keyClick(panel, Qt::Key_Escape); },
+        [](ItemPanel* panel) { QTest::keyClick(child<QPlainTextEdit>(panel, "descriptionBox"), Qt::Key_Escape); },
         [](ItemPanel* panel) { child<QToolButton>(panel, "closeMark")->click(); },
         [](ItemPanel* panel) { QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(-20, -20)); },
     };
