@@ -3,6 +3,7 @@
 #include "TestServer.h"
 
 #include "bot/CharacterSteps.h"
+#include "bot/ScriptRunner.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "server/social/ChatLimiter.h"
@@ -11,6 +12,9 @@
 #include "text/Number.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
 
 using qp::ByteSet;
 using qp::ByteView;
@@ -269,6 +273,25 @@ TEST(World, ProbingGrantsTheRecordOnlyAsTheSensesOrTheTargetAllow) {
     // An answer is taken once.
     strong.bot->sendMessage("13", strong.id + "|" + weak.id + "|2|");
     EXPECT_EQ(far.bot->request("62", strong.id), ByteSet("-1"));
+}
+
+TEST(World, TheBotPlaysASecondPlayerFromScriptLines) {
+    TestServer server;
+    Player a = enter(server, "alice", "甲", {10, 0, 0, 0, 0, 0, 0}); // a weaker sense than b's
+    Player b = enter(server, "bobby", "乙");
+    a.bot->request("09", a.id);
+    std::istringstream script("go town_market\ngo qingping_town\nsay 道友好\nprobes refuse\nwait 8\n");
+    std::ostringstream out, err;
+    int failures = -1;
+    std::thread player([&] { failures = qp::bot::ScriptRunner(*b.bot).run(script, out, err); });
+
+    EXPECT_TRUE(mentions(nextPush(a, "02"), "道友好"));
+    a.bot->sendMessage("12", a.id + "|" + b.id + "|");
+    EXPECT_EQ(nextPush(a, "13"), b.id + "|2|"); // the bot refused as told
+    player.join();
+    EXPECT_EQ(failures, 0) << err.str();
+    EXPECT_NE(out.str().find("10 town_market|&|"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("13 answered 2"), std::string::npos) << out.str();
 }
 
 TEST(World, ChatLimiterLetsABurstThroughAndTellsTheSpeakerOnce) {
