@@ -91,7 +91,9 @@ void showPlace(const CallPtr& call) {
         call->reply->send(refusal);
         return;
     }
-    const bool mayFly = ctx.social.travel.allowed(playerId, now) && listed(world.flight.destinations, target->key);
+    // A flight needs "57"'s grant and no rest from the last one ("58" is not trusted to have asked).
+    const bool mayFly = ctx.social.travel.allowed(playerId, now) && !ctx.social.travel.resting(playerId, now) &&
+                        listed(world.flight.destinations, target->key);
     struct Moved {
         StoredCharacter character;
         bool allowed = false;
