@@ -166,6 +166,7 @@ TEST(World, FlightNeedsTheRealmAndRestsAfterwards) {
     EXPECT_EQ(p.bot->request("58", "penglai_isle|penglai_isle|" + p.id), ByteSet("-2"));
     EXPECT_EQ(shownKey(show(p, "north_snowfield")), ByteSet("-1"));    // not without "58" either
     EXPECT_EQ(shownKey(show(p, "tide_cliff")), ByteSet("tide_cliff")); // walking needs no rest
+    EXPECT_EQ(p.bot->request("57", p.id), ByteSet("-1"));              // no flight from a place without "飞行"
 }
 
 TEST(World, OthersAtThePlaceSeeArrivalsAndDepartures) {

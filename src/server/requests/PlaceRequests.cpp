@@ -6,6 +6,7 @@
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
 #include "server/world/Game.h"
+#include "text/Gbk.h"
 #include "text/Number.h"
 
 #include <spdlog/spdlog.h>
@@ -193,7 +194,13 @@ void mayFly(const CallPtr& call) {
     }
     withCharacter(call, "-1", [call](const StoredCharacter& c) {
         ServerContext& ctx = call->ctx;
-        if (c.realm < ctx.game.world().flight.minRealm) {
+        const World& world = ctx.game.world();
+        // Only where the place offers "飞行".
+        if (world.placeOrStart(c.place).actions.find(gbk("飞行")) == ByteSet::npos) {
+            call->reply->send("-1");
+            return;
+        }
+        if (c.realm < world.flight.minRealm) {
             call->reply->send("-2");
             return;
         }

@@ -27,7 +27,7 @@ void areas(const CallPtr& call);
 void nearby(const CallPtr& call);
 
 // "57": the player id. Answers -2 below the realm that flight needs, 1 when a flight may start
-// (for a few minutes), -1 otherwise.
+// (for a few minutes), -1 otherwise (also at a place that does not offer "飞行").
 void mayFly(const CallPtr& call);
 
 // "58": area key + "|" + current place + "|" + player id. Answers the flight destinations as an
