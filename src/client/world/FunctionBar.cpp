@@ -6,6 +6,7 @@
 #include "character/PersonalInfoWindow.h"
 #include "ui/GamePanel.h"
 #include "world/BarFrame.h"
+#include "world/ProbeSettingsWindow.h"
 
 #include <QFrame>
 #include <QListWidget>
@@ -29,6 +30,16 @@ void openPersonalInfo(ClientContext& context) {
         return;
     }
     (new PersonalInfoWindow(context, ownerWindow(context)))->show();
+}
+
+// Modal over the game, without holding the caller: the window is shown and the event loop goes on.
+void openProbeSettings(ClientContext& context) {
+    if (QWidget* open = context.windows.window(ProbeSettingsWindow::NAME)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    (new ProbeSettingsWindow(context, ownerWindow(context)))->show();
 }
 
 } // namespace
@@ -64,10 +75,12 @@ void FunctionBar::openSelected() {
 }
 
 // One row per entry that has a window; the others ("背包", "功法", "神通", "血脉", "大道", "器灵",
-// "领域", "设置") join this table when their windows exist.
+// "领域") join this table when their windows exist.
 void FunctionBar::open(const QString& item) {
     if (item == QStringLiteral("装备")) {
         openPersonalInfo(m_context);
+    } else if (item == QStringLiteral("设置")) {
+        openProbeSettings(m_context);
     }
 }
 
