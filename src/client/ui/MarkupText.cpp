@@ -7,6 +7,8 @@
 
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <array>
 #include <utility>
@@ -102,12 +104,11 @@ std::vector<Run> parseColoured(ByteView text) {
     return runs;
 }
 
-void appendColoured(QTextEdit* view, ByteView text, const std::function<QColor(const QColor&)>& shown) {
-    if (view == nullptr) {
-        return;
-    }
+namespace {
+
+void insertRuns(QTextDocument* document, ByteView text, const std::function<QColor(const QColor&)>& shown) {
     for (const Run& run : parseColoured(text)) {
-        QTextCursor cursor(view->document());
+        QTextCursor cursor(document);
         cursor.movePosition(QTextCursor::End);
         const QColor colour = shown ? shown(toColor(run.colour)) : toColor(run.colour);
         cursor.setCharFormat(runFormat(colour));
@@ -116,9 +117,27 @@ void appendColoured(QTextEdit* view, ByteView text, const std::function<QColor(c
         runText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         cursor.insertText(runText, runFormat(colour));
     }
+}
+
+} // namespace
+
+void appendColoured(QTextEdit* view, ByteView text, const std::function<QColor(const QColor&)>& shown) {
+    if (view == nullptr) {
+        return;
+    }
+    insertRuns(view->document(), text, shown);
     QTextCursor end = view->textCursor();
     end.movePosition(QTextCursor::End);
     view->setTextCursor(end);
+    view->ensureCursorVisible();
+}
+
+void appendColoured(QPlainTextEdit* view, ByteView text, const std::function<QColor(const QColor&)>& shown) {
+    if (view == nullptr) {
+        return;
+    }
+    insertRuns(view->document(), text, shown);
+    view->moveCursor(QTextCursor::End);
     view->ensureCursorVisible();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QPlainTextEdit;
 class QTextEdit;
 
 // The small inline markup of texts shown to the player: colour tags that start coloured runs
@@ -36,6 +37,9 @@ std::vector<Run> parseColoured(ByteView text);
 // effects) and scrolls it to its last line. A view with a background of its own passes `shown`,
 // which turns each run's colour into the one drawn there.
 void appendColoured(QTextEdit* view, ByteView text, const std::function<QColor(const QColor&)>& shown = {});
+// The same for a plain-text view with formatted runs, the view of long logs: it drops old lines
+// from the top (QTextDocument::maximumBlockCount) without laying out the rest again.
+void appendColoured(QPlainTextEdit* view, ByteView text, const std::function<QColor(const QColor&)>& shown = {});
 
 // The text with every `token` replaced by "\r\n\r\n" ("//" in prompts, "/换行符/" in item texts).
 ByteSet expandBreaks(ByteView text, ByteView token);

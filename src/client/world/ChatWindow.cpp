@@ -12,7 +12,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 namespace qp {
 namespace {
@@ -39,7 +39,7 @@ const QStringList ChatWindow::CHANNELS{QStringLiteral("附近大喊"), QStringLi
                                        QStringLiteral("世界传音"), QStringLiteral("大千世界")};
 
 ChatWindow::ChatWindow(ClientContext& context, QWidget* mainWindow)
-    : QWidget(mainWindow), m_context(context), m_frame(new QFrame(this)), m_log(new QTextEdit(m_frame)),
+    : QWidget(mainWindow), m_context(context), m_frame(new QFrame(this)), m_log(new QPlainTextEdit(m_frame)),
       m_channel(new ChannelBox(m_frame)), m_input(new QLineEdit(m_frame)), m_sendFrame(new QFrame(m_frame)),
       m_send(new QPushButton(QStringLiteral("发送(Enter)"), m_sendFrame)) {
     ui::prepareGamePanel(*this, NAME);
@@ -53,7 +53,7 @@ ChatWindow::ChatWindow(ClientContext& context, QWidget* mainWindow)
     palette.setColor(QPalette::Base, LOG_BACKGROUND);
     palette.setColor(QPalette::Text, Qt::white);
     m_log->setPalette(palette);
-    m_log->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; }").arg(LOG_BACKGROUND.name()));
+    m_log->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; }").arg(LOG_BACKGROUND.name()));
 
     m_channel->setObjectName(QStringLiteral("channelBox"));
     m_channel->addItems(CHANNELS);

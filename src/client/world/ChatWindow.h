@@ -10,7 +10,7 @@ class QComboBox;
 class QFrame;
 class QLineEdit;
 class QPushButton;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace qp {
 
@@ -45,7 +45,7 @@ public:
     // Push "02": one marked-up line.
     void onChatPush(const ByteSet& data);
 
-    QTextEdit* log() const { return m_log; }
+    QPlainTextEdit* log() const { return m_log; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -53,7 +53,7 @@ protected:
 private:
     ClientContext& m_context;
     QFrame* m_frame;
-    QTextEdit* m_log;
+    QPlainTextEdit* m_log;
     QComboBox* m_channel;
     QLineEdit* m_input;
     QFrame* m_sendFrame;

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 namespace {
 
