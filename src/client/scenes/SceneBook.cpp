@@ -25,17 +25,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTextEdit>
-#include <QThreadPool>
-#include <QTreeWidget>
-#include <QElapsedTimer>
-#include <functional>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextEdit>
+#include <QThreadPool>
+#include <QTreeWidget>
+#include <functional>
 
 namespace qp::scenes {
 namespace {

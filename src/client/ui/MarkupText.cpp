@@ -5,9 +5,9 @@
 #include "text/Number.h"
 #include "text/Split.h"
 
+#include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <array>

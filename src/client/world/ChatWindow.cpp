@@ -11,8 +11,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace qp {
 namespace {

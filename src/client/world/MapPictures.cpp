@@ -18,7 +18,8 @@ void drawRidge(QPainter& painter, const QSize& size, double base, double height,
     double x = 0;
     for (double peak : peaks) {
         const double top = h * (base - height);
-        path.quadTo((x + peak * w) / 2, h * base - h * height * 0.3, peak * w, top + h * height * 0.1 * (peak * 10 - int(peak * 10)));
+        path.quadTo((x + peak * w) / 2, h * base - h * height * 0.3, peak * w,
+                    top + h * height * 0.1 * (peak * 10 - int(peak * 10)));
         x = peak * w;
         path.quadTo(x + w * 0.05, h * base - h * height * 0.2, x + w * 0.1, h * base);
         x += w * 0.1;

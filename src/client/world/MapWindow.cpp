@@ -246,7 +246,8 @@ void MapWindow::onAreaListReply(const ByteSet& data) {
 void MapWindow::onFlightReply(const ByteSet& data) {
     switch (toInt(untilNul(data))) {
     case -2:
-        prompt(QStringLiteral("您当前还的境界，还未达到飞行要求！//外边的世界很危险！//道友还是潜心修炼等变强一些再来吧！"));
+        prompt(QStringLiteral(
+            "您当前还的境界，还未达到飞行要求！//外边的世界很危险！//道友还是潜心修炼等变强一些再来吧！"));
         break;
     case 1:
         sendNumbered(ListFlights);

@@ -20,7 +20,8 @@ QString onOff(bool on) {
 }
 
 const QString NOTICE = QStringLiteral("/#红色/ 提示：/#白色/ ");
-const QString EQUAL_OPENING = QStringLiteral("突然间……一股与你旗鼓相当的神识扫荡过来……你反探而去，立即发现了，原来是【");
+const QString EQUAL_OPENING =
+    QStringLiteral("突然间……一股与你旗鼓相当的神识扫荡过来……你反探而去，立即发现了，原来是【");
 const QString LOWER_OPENING = QStringLiteral("一股微弱的神识扫荡过你，你微微释放神识，便是发现了，原来是【");
 
 } // namespace
@@ -92,7 +93,8 @@ QString probeText(ProbeResponse response, int outcome, const QString& name) {
                (equal ? QStringLiteral("】在对你探查,你直接凝聚神识与对方碰撞而去，丝毫不落下风！")
                       : QStringLiteral("】在用神识探查你,你直接凝聚神识冲击而且，吓得对方一身冷汗！"));
     case ProbeResponse::Ask:
-        return equal ? QStringLiteral("突然间……一股与你旗鼓相当的神识扫荡过来……\r\n\r\n你反探而去，立即发现了，\r\n\r\n原来是【") +
+        return equal ? QStringLiteral(
+                           "突然间……一股与你旗鼓相当的神识扫荡过来……\r\n\r\n你反探而去，立即发现了，\r\n\r\n原来是【") +
                            name + QStringLiteral("】在对你探查。\r\n\r\n你是否同意对方探查？")
                      : QStringLiteral("一股微弱的神识扫荡过你，你微微释放神识，便是发现了，\r\n\r\n原来是【") + name +
                            QStringLiteral("】在用神识探查你。\r\n\r\n你选择确定对方探查，还是取消？");

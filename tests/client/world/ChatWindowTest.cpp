@@ -6,9 +6,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QPlainTextEdit>
 
 namespace {
 
@@ -86,8 +86,8 @@ TEST_F(ChatWindowTest, PushesAppendLinesInOrder) {
 TEST_F(ChatWindowTest, EveryColourReadsOnTheLog) {
     ChatWindow* chat = open();
     const QColor background = chat->log()->palette().color(QPalette::Base);
-    for (const char* name : {"白色", "红色", "橙色", "黄色", "墨绿", "亮绿", "蓝色", "浅蓝", "紫色", "灰色", "浅灰",
-                             "棕色", "黑色"}) {
+    for (const char* name :
+         {"白色", "红色", "橙色", "黄色", "墨绿", "亮绿", "蓝色", "浅蓝", "紫色", "灰色", "浅灰", "棕色", "黑色"}) {
         chat->log()->clear();
         chat->appendNotice(qp::gbk(std::string("/#") + name + "/ 字"));
         const QTextBlock block = chat->log()->document()->firstBlock();

@@ -86,8 +86,8 @@ TEST_F(MapWindowTest, PlaceReplyByFieldCount) {
 
     // Six or eight fields, -1 and unknown codes change nothing, not even the label.
     const ByteSet seven = place("K9", "别处", "展开//");
-    for (const ByteSet& ignored : {ByteSet(seven, 0, seven.size() - 5), seven + "x|&|", ByteSet("-1"),
-                                   ByteSet("-1|&|"), ByteSet("7"), ByteSet()}) {
+    for (const ByteSet& ignored : {ByteSet(seven, 0, seven.size() - 5), seven + "x|&|", ByteSet("-1"), ByteSet("-1|&|"),
+                                   ByteSet("7"), ByteSet()}) {
         map->onPlaceReply(ignored);
         EXPECT_EQ(label(map), QStringLiteral("当前位置：青石镇"));
         EXPECT_EQ(m_context.session.currentPlace.get(), "K1");
@@ -136,8 +136,9 @@ TEST_F(MapWindowTest, PlaceActions) {
     map->onFlightReply("-1");
     settle();
     EXPECT_TRUE(requests("58").empty());
-    EXPECT_EQ(prompts(), QStringList{QStringLiteral(
-                             "您当前还的境界，还未达到飞行要求！//外边的世界很危险！//道友还是潜心修炼等变强一些再来吧！")});
+    EXPECT_EQ(prompts(),
+              QStringList{QStringLiteral(
+                  "您当前还的境界，还未达到飞行要求！//外边的世界很危险！//道友还是潜心修炼等变强一些再来吧！")});
     map->onFlightReply("1");
     ASSERT_TRUE(waitForRequests("58"));
     EXPECT_EQ(requestData("58"), std::vector<ByteSet>{"A1|K1|4711"});
@@ -210,7 +211,8 @@ TEST_F(MapWindowTest, AreaGridFillsEachPictureAsItArrivesAndAreasAreChosen) {
     const std::string blue = png(Qt::blue);
     LocalHttpServer host([&](httplib::Server& server) {
         server.Get("/red.png", [&](const httplib::Request&, httplib::Response& r) { r.set_content(red, "image/png"); });
-        server.Get("/blue.png", [&](const httplib::Request&, httplib::Response& r) { r.set_content(blue, "image/png"); });
+        server.Get("/blue.png",
+                   [&](const httplib::Request&, httplib::Response& r) { r.set_content(blue, "image/png"); });
     });
     MapWindow* map = open();
     map->onPlaceReply(place("K1", "青石镇", "展开//"));
@@ -228,7 +230,8 @@ TEST_F(MapWindowTest, AreaGridFillsEachPictureAsItArrivesAndAreasAreChosen) {
         return shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
     };
     const QColor emptyLand = centre(2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return centre(0) == QColor(Qt::red) && centre(1) == QColor(Qt::blue); }, WAIT_MS));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return centre(0) == QColor(Qt::red) && centre(1) == QColor(Qt::blue); }, WAIT_MS));
     EXPECT_EQ(centre(2), emptyLand); // a failed download keeps the empty land
 
     map->chooseArea(1);

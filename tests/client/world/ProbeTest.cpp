@@ -10,8 +10,8 @@
 #include "world/ProbeWindow.h"
 
 #include <QCheckBox>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -115,14 +115,16 @@ TEST_F(ProbeTest, BeingProbedAnswersBySettingsAndTellsTheChat) {
 TEST_F(ProbeTest, WithoutSettingsTheConsentDialogAsks) {
     QString question;
     QTimer::singleShot(0, [&] {
-        QTest::qWaitFor([] { return qobject_cast<qp::ui::ConsentDialog*>(QApplication::activeModalWidget()); }, WAIT_MS);
+        QTest::qWaitFor([] { return qobject_cast<qp::ui::ConsentDialog*>(QApplication::activeModalWidget()); },
+                        WAIT_MS);
         auto* dialog = qobject_cast<qp::ui::ConsentDialog*>(QApplication::activeModalWidget());
         question = dialog->findChild<QTextEdit*>("questionText")->toPlainText();
         dialog->findChild<QPushButton*>("noButton")->click();
     });
     m_nearby->onProbePush(qp::gbk("3|&|玄机|&|77|&|2|&|"));
-    EXPECT_EQ(question, QStringLiteral("一股微弱的神识扫荡过你，你微微释放神识，便是发现了，\n\n原来是【玄机】在用神识探查你。"
-                                       "\n\n你选择确定对方探查，还是取消？"));
+    EXPECT_EQ(question,
+              QStringLiteral("一股微弱的神识扫荡过你，你微微释放神识，便是发现了，\n\n原来是【玄机】在用神识探查你。"
+                             "\n\n你选择确定对方探查，还是取消？"));
     settle();
     EXPECT_EQ(pushData("13"), std::vector<ByteSet>{"4711|77|2|"});
 }
@@ -134,7 +136,8 @@ TEST_F(ProbeTest, TheProberSeesTheRecordOrIsTold) {
     m_nearby->onProbeAnswerPush("78|3|");
     m_nearby->onProbeAnswerPush("78|");
     ASSERT_EQ(prompts().size(), 3);
-    EXPECT_TRUE(prompts()[0].startsWith(QStringLiteral("你释放出神识，朝着【玄机】扫荡而去……//怎料想，你神识与对方旗鼓相当！")));
+    EXPECT_TRUE(prompts()[0].startsWith(
+        QStringLiteral("你释放出神识，朝着【玄机】扫荡而去……//怎料想，你神识与对方旗鼓相当！")));
     EXPECT_TRUE(prompts()[1].startsWith(QStringLiteral("你释放出神识，朝着【白鹿】扫荡而去……//怎料想对方瞬间回击")));
     EXPECT_EQ(prompts()[2], QStringLiteral("对方拒绝了你的探查！//修仙之路不易，不要太莽撞哦！"));
     EXPECT_FALSE(m_context.windows.isOpen(qp::ProbeWindow::NAME));

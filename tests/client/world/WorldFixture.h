@@ -46,8 +46,8 @@ protected:
     std::size_t settle() {
         const std::size_t before = m_peer.received().size();
         qp::requestInBackground(m_context, nullptr, "99", "marker");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !requests("99").empty() && requests("99").size() > m_markers; },
-                                    WAIT_MS));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !requests("99").empty() && requests("99").size() > m_markers; }, WAIT_MS));
         ++m_markers;
         return before;
     }
