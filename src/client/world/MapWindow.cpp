@@ -69,7 +69,6 @@ MapWindow::MapWindow(ClientContext& context, QWidget* mainWindow)
     m_grid->setColumnWidth(0, AREA_PICTURE_WIDTH);
     m_grid->setColumnWidth(1, AREA_DESCRIPTION_WIDTH);
     m_grid->setColumnHidden(2, true);
-    m_grid->horizontalHeader()->setMinimumSectionSize(AREA_DESCRIPTION_WIDTH);
     m_grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_grid->verticalHeader()->setDefaultSectionSize(AREA_ROW_HEIGHT);
     m_grid->setStyleSheet(QStringLiteral("QTableWidget { background: #f3ecdc; gridline-color: #c9bca3; }"

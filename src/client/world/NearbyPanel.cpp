@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace qp {
 namespace {
@@ -28,6 +29,9 @@ namespace {
 constexpr int ID_COLUMN = 0;
 constexpr int NAME_COLUMN = 1;
 constexpr int RACE_COLUMN = 2;
+constexpr int NAME_WIDTH = 170;
+constexpr int MIN_NAME_WIDTH = 80;
+constexpr int RACE_WIDTH = 80;
 
 } // namespace
 
@@ -41,8 +45,8 @@ NearbyPanel::NearbyPanel(ClientContext& context, QWidget* mainWindow)
     m_list->setColumnCount(3);
     m_list->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("附近道友"), QStringLiteral("种族")});
     m_list->setColumnHidden(ID_COLUMN, true);
-    m_list->setColumnWidth(NAME_COLUMN, 170);
-    m_list->setColumnWidth(RACE_COLUMN, 80);
+    m_list->setColumnWidth(NAME_COLUMN, NAME_WIDTH);
+    m_list->setColumnWidth(RACE_COLUMN, RACE_WIDTH);
     m_list->setRootIsDecorated(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QTreeWidget::customContextMenuRequested, this,
@@ -224,6 +228,10 @@ void NearbyPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_frame->setGeometry(1, 1, width() - 2, height() - 2);
     m_list->setGeometry(1, 1, m_frame->width() - 2, m_frame->height() - 2);
+    // Names are 170 pixels wide where the panel has room; on a narrow panel they give way so that
+    // the race stays in sight.
+    const int room = m_list->viewport()->width() - RACE_WIDTH;
+    m_list->setColumnWidth(NAME_COLUMN, std::clamp(room, MIN_NAME_WIDTH, NAME_WIDTH));
 }
 
 } // namespace qp
