@@ -76,6 +76,17 @@ public:
     std::atomic<int32_t> pendingConsentKind{0};
     Guarded<ByteSet> pendingConsentData;
 
+    // The map: the key of the place shown, the place "离开" goes to, the key sent with "展开" and
+    // with a flight, the shown place's picture link and the last area list received.
+    Guarded<ByteSet> currentPlace;
+    Guarded<ByteSet> leaveTarget;
+    Guarded<ByteSet> areaKey;
+    Guarded<ByteSet> placePictureLink;
+    Guarded<ByteSet> areaListPayload;
+
+    // The player id whose record the probe window shows; set just before the window opens.
+    Guarded<ByteSet> probeTarget;
+
 private:
     Guarded<ByteSet> m_serverTicket; // hidden form
     Guarded<ByteSet> m_sessionToken; // hidden form

@@ -4,6 +4,7 @@
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "character/BodyPicture.h"
+#include "character/CharacterRecord.h"
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
@@ -25,24 +26,6 @@
 #include <QVBoxLayout>
 
 namespace qp {
-namespace {
-
-constexpr int RECORD_FIELDS = 24;
-
-// The rows in display order with the reply field each shows; 0 is the player id, which the
-// reply does not carry. Age (9) is shown before lifespan (8).
-struct Row {
-    const char* name;
-    int field;
-};
-constexpr Row ROWS[] = {
-    {"ID", 0},       {"名称", 1},     {"境界", 2},  {"身份", 3},  {"称号", 4},  {"势力", 5},
-    {"势力职位", 6}, {"轮回次数", 7}, {"年龄", 9},  {"寿元", 8},  {"种族", 10}, {"性别", 11},
-    {"父亲", 12},    {"母亲", 13},    {"师尊", 14}, {"道侣", 15}, {"体质", 16}, {"悟性", 17},
-    {"心境", 18},    {"神识", 19},    {"身法", 20}, {"灵魂", 21}, {"气运", 22}, {"罪恶值", 23},
-};
-
-} // namespace
 
 PersonalInfoWindow::PersonalInfoWindow(ClientContext& context, QWidget* owner)
     : QWidget(owner, Qt::Window), m_context(context), m_list(new QTreeWidget(this)), m_picture(new QLabel(this)),
@@ -133,28 +116,17 @@ PersonalInfoWindow::~PersonalInfoWindow() {
 }
 
 void PersonalInfoWindow::onInfoReply(const ByteSet& data) {
-    if (toInt(untilNul(data)) == -1) {
+    const std::optional<FieldList> record = CharacterRecord::parse(data);
+    if (!record) {
         return;
     }
-    FieldList fields(separators::FIELD_SEPARATOR);
-    if (fields.parse(data) != RECORD_FIELDS) {
-        return;
-    }
-    m_list->clear();
-    const QString id = fromGbk(m_context.session.sessionTokenText());
-    for (const Row& row : ROWS) {
-        auto* item = new QTreeWidgetItem(m_list);
-        item->setText(0, QString::number(row.field));
-        item->setText(1, QString::fromUtf8(row.name));
-        item->setText(2, row.field == 0 ? id : fromGbk(fields.text(row.field)));
-    }
-
-    const ByteSet link = fields.text(24);
-    if (link.empty() || link == "0") {
+    CharacterRecord::fillRows(m_list, *record, fromGbk(m_context.session.sessionTokenText()));
+    if (CharacterRecord::hasNoBodyImage(*record)) {
         m_bodyImageLink.clear();
-        m_picture->setPixmap(BodyPicture::forSex(fromGbk(fields.text(11))));
+        m_picture->setPixmap(BodyPicture::forSex(fromGbk(record->text(CharacterRecord::SEX_FIELD))));
         return;
     }
+    const ByteSet link = record->text(CharacterRecord::BODY_IMAGE_FIELD);
     m_bodyImageLink = fromGbk(link);
     ui::ImageLink::fetchAsync(this, m_bodyImageLink, [this, shown = m_bodyImageLink](const QByteArray& bytes) {
         if (shown == m_bodyImageLink) {

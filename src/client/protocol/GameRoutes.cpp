@@ -14,7 +14,11 @@
 #include "protocol/ItemDetailOpener.h"
 #include "protocol/Separators.h"
 #include "text/Split.h"
+#include "world/ChatWindow.h"
 #include "world/InfoBar.h"
+#include "world/MapWindow.h"
+#include "world/NearbyPanel.h"
+#include "world/ProbeWindow.h"
 
 namespace qp {
 namespace {
@@ -61,15 +65,26 @@ RoutingTable gameRoutes(SessionState& session) {
     routes.add(CLASS_REQUEST, CharacterCreationForm::NAME, {"06"}, method(&CharacterCreationForm::onCreateReply));
     routes.add(CLASS_REQUEST, AttributePanel::NAME, {"07"}, method(&AttributePanel::onAttributesReply));
     routes.add(CLASS_REQUEST, InfoBar::NAME, {"08"}, method(&InfoBar::onEraReply));
-    routes.add(CLASS_REQUEST, QStringLiteral("地图"), {"13"}, itemDetail(session));
+    routes.add(CLASS_REQUEST, MapWindow::NAME, {"09"}, method(&MapWindow::onLocationReply));
+    routes.add(CLASS_REQUEST, MapWindow::NAME, {"10"}, method(&MapWindow::onPlaceReply));
+    routes.add(CLASS_REQUEST, MapWindow::NAME, {"11", "58"}, method(&MapWindow::onAreaListReply));
+    routes.add(CLASS_REQUEST, MapWindow::NAME, {"13"}, itemDetail(session));
+    routes.add(CLASS_REQUEST, MapWindow::NAME, {"57"}, method(&MapWindow::onFlightReply));
+    routes.add(CLASS_REQUEST, MapWindow::NAME, {"59"}, method(&MapWindow::onInformationReply));
     routes.add(CLASS_REQUEST, ItemPanel::NAME, {"14"}, method(&ItemPanel::onExplanationReply));
     routes.add(CLASS_REQUEST, BackpackForm::NAME, {"15"}, method(&BackpackForm::onListReply));
     routes.add(CLASS_REQUEST, BackpackForm::NAME, {"39"}, method(&BackpackForm::onUseReply));
     routes.add(CLASS_REQUEST, BackpackForm::NAME, {"63"}, method(&BackpackForm::onDestroyReply));
     routes.add(CLASS_REQUEST, PersonalInfoWindow::NAME, {"60"}, method(&PersonalInfoWindow::onInfoReply));
     routes.add(CLASS_REQUEST, PersonalInfoWindow::NAME, {"61"}, method(&PersonalInfoWindow::onBodyImageReply));
+    routes.add(CLASS_REQUEST, NearbyPanel::NAME, {"46"}, method(&NearbyPanel::onNearbyReply));
+    routes.add(CLASS_REQUEST, ProbeWindow::NAME, {"62"}, method(&ProbeWindow::onRecordReply));
 
     // DF0002 pushes: owning window, codes, handler.
+    routes.add(CLASS_PUSH, NearbyPanel::NAME, {"01"}, method(&NearbyPanel::onPresencePush));
+    routes.add(CLASS_PUSH, ChatWindow::NAME, {"02"}, method(&ChatWindow::onChatPush));
+    routes.add(CLASS_PUSH, NearbyPanel::NAME, {"12"}, method(&NearbyPanel::onProbePush));
+    routes.add(CLASS_PUSH, NearbyPanel::NAME, {"13"}, method(&NearbyPanel::onProbeAnswerPush));
     routes.ignore(CLASS_PUSH, {"11"});
 
     return routes;

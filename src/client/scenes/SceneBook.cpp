@@ -17,16 +17,27 @@
 #include "ui/GamePanel.h"
 #include "ui/MarkupText.h"
 #include "ui/PromptWindow.h"
+#include "world/ChatWindow.h"
 #include "world/InfoBar.h"
+#include "world/MapPictures.h"
+#include "world/MapWindow.h"
+#include "world/NearbyPanel.h"
+#include "world/ProbeSettingsWindow.h"
+#include "world/ProbeWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextEdit>
+#include <QThreadPool>
 #include <QTreeWidget>
+#include <functional>
 
 namespace qp::scenes {
 namespace {
@@ -144,7 +155,8 @@ std::unique_ptr<QWidget> characterCreationHelp(ClientContext& context) {
 
 // The six panels over the main window as a player sees them: each panel drawn translucent over
 // the in-game background at the place the layout gives it.
-std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size) {
+std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size,
+                                    const std::function<void(ClientContext&)>& fill = {}) {
     auto window = std::make_unique<MainWindow>(context);
     window->setWindowState(Qt::WindowNoState);
     window->hideCaptions();
@@ -158,6 +170,9 @@ std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size) {
     }
     if (auto* information = qobject_cast<InfoBar*>(context.windows.window(InfoBar::NAME))) {
         information->onEraReply("3|120");
+    }
+    if (fill) {
+        fill(context);
     }
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents();
@@ -185,6 +200,124 @@ std::unique_ptr<QWidget> gamePanelsSmall(ClientContext& context) {
 
 std::unique_ptr<QWidget> gamePanelsLarge(ClientContext& context) {
     return gamePanels(context, QSize(1920, 1080));
+}
+
+// The scenes talk to no picture host: every download fails soon. Waits for them (bounded), so
+// that a picture the scene sets afterwards stays.
+void waitForDownloads(QWidget* window, const char* pictureName) {
+    QElapsedTimer waited;
+    waited.start();
+    auto* picture = window->findChild<QLabel*>(QString::fromLatin1(pictureName));
+    while (picture != nullptr && !picture->pixmap().isNull() && waited.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+const char* const PLACE =
+    "Q01|&|青石镇|&|http://127.0.0.1:2/places/qingshi.png|&|资源//离开//展开//飞行//信息//|&|0|&|Q00|&|QA01|&|";
+const char* const CHAT_LINES[] = {
+    "/#红色/ 【系统】/#白色/ 道友【青云子】来到了青石镇。",
+    "/#黄色/ 【附近】/#棕色/ 玄机子/#白色/ ：青石镇东市今日有灵草出售，诸位道友可去看看。",
+    "/#浅蓝/ 【世界】/#墨绿/ 白鹿/#白色/ ：北冥有鱼，其名为鲲，谁愿同往？",
+    "/#红色/ 提示：/#白色/ 你忽然被一股强横的神识扫过，顿时感到眼前发昏,却根本不知道对方是谁？",
+    "/#紫色/ 【门派】/#蓝色/ 赤霞/#亮绿/ ：今夜子时，演武场论道，不见不散。",
+};
+
+void fillWorld(ClientContext& context, bool areas) {
+    context.session.setSessionToken("10086");
+    if (auto* map = qobject_cast<MapWindow*>(context.windows.window(MapWindow::NAME))) {
+        map->onPlaceReply(gbk(PLACE));
+        waitForDownloads(map, "placePicture");
+        if (auto* picture = map->findChild<QLabel*>(QStringLiteral("placePicture"))) {
+            picture->setPixmap(MapPictures::landscape(picture->size()));
+        }
+        if (areas) {
+            const ByteSet area = gbk("/分隔符2/");
+            const ByteSet part = gbk("|分隔符1|");
+            ByteSet list;
+            const std::pair<const char*, const char*> rows[] = {
+                {"QA11", "东市：商贩云集，灵草丹药应有尽有。"},
+                {"QA12", "西市：铁匠铺与符箓坊相邻，叮当之声不绝。"},
+                {"QA13", "镇北灵田：阡陌纵横，灵谷随风起伏。"},
+                {"QA14", "青石古渡：江水东流，渡船往来于两岸之间。"},
+            };
+            for (const auto& [key, text] : rows) {
+                list += ByteSet(key) + part + gbk(text) + part + "http://127.0.0.1:2/areas/" + key + ".png" + area;
+            }
+            map->onAreaListReply(list);
+        }
+    }
+    if (auto* nearby = qobject_cast<NearbyPanel*>(context.windows.window(NearbyPanel::NAME))) {
+        nearby->onNearbyReply(gbk("10086|&|青云子|&|魔族|￥|10087|&|玄机子|&|人族|￥|10088|&|白鹿|&|妖族|￥|"
+                                  "10089|&|赤霞|&|仙族|￥|"));
+    }
+    if (auto* chat = qobject_cast<ChatWindow*>(context.windows.window(ChatWindow::NAME))) {
+        for (const char* line : CHAT_LINES) {
+            chat->onChatPush(gbk(line));
+        }
+    }
+}
+
+std::unique_ptr<QWidget> mapPlace(ClientContext& context) {
+    return gamePanels(context, QSize(1280, 720), [](ClientContext& c) { fillWorld(c, false); });
+}
+
+std::unique_ptr<QWidget> mapAreaGrid(ClientContext& context) {
+    return gamePanels(context, QSize(1280, 720), [](ClientContext& c) { fillWorld(c, true); });
+}
+
+std::unique_ptr<QWidget> chatWindow(ClientContext& context) {
+    auto chat = std::make_unique<ChatWindow>(context, nullptr);
+    chat->setWindowFlags(Qt::Window);
+    chat->setWindowOpacity(1.0);
+    chat->resize(700, 260);
+    for (const char* line : CHAT_LINES) {
+        chat->onChatPush(gbk(line));
+    }
+    return chat;
+}
+
+// The panel with a player selected and the menu open beside the pointer, in one picture (the
+// menu is a window of its own).
+std::unique_ptr<QWidget> nearbyMenu(ClientContext& context) {
+    context.session.setSessionToken("10086");
+    NearbyPanel panel(context, nullptr);
+    panel.setWindowFlags(Qt::Window);
+    panel.setWindowOpacity(1.0);
+    panel.resize(280, 330);
+    panel.onNearbyReply(gbk("10086|&|青云子|&|魔族|￥|10087|&|玄机子|&|人族|￥|10088|&|白鹿|&|妖族|￥|"));
+    panel.show();
+    panel.list()->setCurrentItem(panel.list()->topLevelItem(1));
+    const QRect row = panel.list()->visualItemRect(panel.list()->topLevelItem(1));
+    const QPoint at = panel.list()->viewport()->mapTo(&panel, row.center());
+    QApplication::processEvents();
+    panel.menu()->adjustSize();
+    QPixmap picture(panel.width() + panel.menu()->width(), std::max(panel.height(), at.y() + panel.menu()->height()));
+    picture.fill(QColor(0xe2, 0xd8, 0xc2));
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, panel.grab());
+    painter.drawPixmap(at, panel.menu()->grab());
+    painter.end();
+    panel.close();
+    auto shown = std::make_unique<QLabel>();
+    shown->setPixmap(picture);
+    shown->setFixedSize(picture.size());
+    return shown;
+}
+
+std::unique_ptr<QWidget> probeWindow(ClientContext& context) {
+    context.session.probeTarget.set("10087");
+    auto window = std::make_unique<ProbeWindow>(context, nullptr);
+    window->onRecordReply(gbk("玄机子|&|筑基中期|&|青云宗弟子|&|剑痴|&|青云宗|&|内门弟子|&|1|&|180|&|46|&|人族|&|"
+                              "男性|&|无|&|无|&|清虚真人|&|无|&|12|&|9|&|8|&|15|&|7|&|6|&|5|&|0|&|0|&|"));
+    return window;
+}
+
+std::unique_ptr<QWidget> probeSettings(ClientContext& context) {
+    context.config().write(QStringLiteral("ShenShi"), QStringLiteral("JuJueDiShenShiTanCha"), QStringLiteral("1"));
+    auto window = std::make_unique<ProbeSettingsWindow>(context, nullptr);
+    window->setModal(false);
+    return window;
 }
 
 std::unique_ptr<QWidget> personalInformation(ClientContext& context) {
@@ -270,6 +403,12 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("item-panel"), with(itemPanel)},
         {QStringLiteral("prompt"), with(prompt)},
         {QStringLiteral("coloured-chat"), with(colouredChat)},
+        {QStringLiteral("map-place"), with(mapPlace)},
+        {QStringLiteral("map-area-grid"), with(mapAreaGrid)},
+        {QStringLiteral("chat-window"), with(chatWindow)},
+        {QStringLiteral("nearby-menu"), with(nearbyMenu)},
+        {QStringLiteral("probe-window"), with(probeWindow)},
+        {QStringLiteral("probe-settings"), with(probeSettings)},
     };
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace qp::ui {
@@ -28,11 +29,33 @@ bool ImageLink::isValid(const QString& link) {
     return !fetch(link).isEmpty();
 }
 
+namespace {
+
+// Downloads wait on the network, not on the processor: they get a pool of their own, wide enough
+// that a grid of a dozen slow links loads side by side and computing work never waits behind
+// them. It belongs to the application, which ends it (downloads are cut short at shutdown).
+constexpr int PARALLEL_DOWNLOADS = 12;
+
+QThreadPool* downloadPool() {
+    static QPointer<QThreadPool> pool;
+    if (pool.isNull()) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(PARALLEL_DOWNLOADS);
+    }
+    return pool;
+}
+
+} // namespace
+
 void ImageLink::fetchAsync(QObject* owner, const QString& link, std::function<void(const QByteArray&)> done) {
     QPointer<QObject> target(owner);
-    [[maybe_unused]] auto download = QtConcurrent::run([target, link, done = std::move(done)] {
+    [[maybe_unused]] auto download = QtConcurrent::run(downloadPool(), [target, link, done = std::move(done)] {
         const QByteArray bytes = fetch(link);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [target, bytes, done] {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr) {
+            return;
+        }
+        QMetaObject::invokeMethod(application, [target, bytes, done] {
             if (!target.isNull()) {
                 done(bytes);
             }

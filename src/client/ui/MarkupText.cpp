@@ -5,8 +5,10 @@
 #include "text/Number.h"
 #include "text/Split.h"
 
+#include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <array>
 #include <utility>
@@ -59,7 +61,7 @@ ByteSet replaceAll(ByteView text, ByteView from, ByteView to) {
     return out;
 }
 
-QTextCharFormat runFormat(uint32_t colour) {
+QTextCharFormat runFormat(const QColor& colour) {
     QTextCharFormat format;
     format.setFontFamilies({QStringLiteral("宋体")});
     format.setFontPointSize(9);
@@ -67,7 +69,7 @@ QTextCharFormat runFormat(uint32_t colour) {
     format.setFontItalic(false);
     format.setFontUnderline(false);
     format.setFontStrikeOut(false);
-    format.setForeground(toColor(colour));
+    format.setForeground(colour);
     return format;
 }
 
@@ -102,22 +104,40 @@ std::vector<Run> parseColoured(ByteView text) {
     return runs;
 }
 
-void appendColoured(QTextEdit* view, ByteView text) {
+namespace {
+
+void insertRuns(QTextDocument* document, ByteView text, const std::function<QColor(const QColor&)>& shown) {
+    for (const Run& run : parseColoured(text)) {
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::End);
+        const QColor colour = shown ? shown(toColor(run.colour)) : toColor(run.colour);
+        cursor.setCharFormat(runFormat(colour));
+        // A "\r\n" is one line break in the view (a lone '\r' would start a block of its own).
+        QString runText = fromGbk(run.text);
+        runText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        cursor.insertText(runText, runFormat(colour));
+    }
+}
+
+} // namespace
+
+void appendColoured(QTextEdit* view, ByteView text, const std::function<QColor(const QColor&)>& shown) {
     if (view == nullptr) {
         return;
     }
-    for (const Run& run : parseColoured(text)) {
-        QTextCursor cursor(view->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.setCharFormat(runFormat(run.colour));
-        // A "\r\n" is one line break in the view (a lone '\r' would start a block of its own).
-        QString shown = fromGbk(run.text);
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        cursor.insertText(shown, runFormat(run.colour));
-    }
+    insertRuns(view->document(), text, shown);
     QTextCursor end = view->textCursor();
     end.movePosition(QTextCursor::End);
     view->setTextCursor(end);
+    view->ensureCursorVisible();
+}
+
+void appendColoured(QPlainTextEdit* view, ByteView text, const std::function<QColor(const QColor&)>& shown) {
+    if (view == nullptr) {
+        return;
+    }
+    insertRuns(view->document(), text, shown);
+    view->moveCursor(QTextCursor::End);
     view->ensureCursorVisible();
 }
 

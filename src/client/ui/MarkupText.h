@@ -5,8 +5,10 @@
 #include <QColor>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+class QPlainTextEdit;
 class QTextEdit;
 
 // The small inline markup of texts shown to the player: colour tags that start coloured runs
@@ -32,8 +34,12 @@ QColor toColor(uint32_t colour);
 std::vector<Run> parseColoured(ByteView text);
 
 // Appends the runs of a colour-tagged GBK text at the end of `view` (face 宋体, 9 points, no
-// effects) and scrolls it to its last line.
-void appendColoured(QTextEdit* view, ByteView text);
+// effects) and scrolls it to its last line. A view with a background of its own passes `shown`,
+// which turns each run's colour into the one drawn there.
+void appendColoured(QTextEdit* view, ByteView text, const std::function<QColor(const QColor&)>& shown = {});
+// The same for a plain-text view with formatted runs, the view of long logs: it drops old lines
+// from the top (QTextDocument::maximumBlockCount) without laying out the rest again.
+void appendColoured(QPlainTextEdit* view, ByteView text, const std::function<QColor(const QColor&)>& shown = {});
 
 // The text with every `token` replaced by "\r\n\r\n" ("//" in prompts, "/换行符/" in item texts).
 ByteSet expandBreaks(ByteView text, ByteView token);

@@ -1,19 +1,129 @@
 #include "world/ChatWindow.h"
 
+#include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
+#include "platform/Gbk.h"
+#include "protocol/Envelope.h"
 #include "ui/GamePanel.h"
-#include "world/EmptyPanelCaption.h"
+#include "ui/MarkupText.h"
+#include "ui/ReadableColour.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace qp {
+namespace {
 
-ChatWindow::ChatWindow(ClientContext& context, QWidget* mainWindow) : QWidget(mainWindow), m_context(context) {
+// The log's background: dark ink, on which the usual white of notices reads well; darker
+// colours are lightened where they are shown (ui::readableOn).
+const QColor LOG_BACKGROUND(0x1f, 0x26, 0x2b);
+
+// Each time its list is about to open, the drop-down first goes back to its first item.
+class ChannelBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        if (currentIndex() != 0) {
+            setCurrentIndex(0);
+        }
+        QComboBox::showPopup();
+    }
+};
+
+} // namespace
+
+const QStringList ChatWindow::CHANNELS{QStringLiteral("附近大喊"), QStringLiteral("区域传音"),
+                                       QStringLiteral("世界传音"), QStringLiteral("大千世界")};
+
+ChatWindow::ChatWindow(ClientContext& context, QWidget* mainWindow)
+    : QWidget(mainWindow), m_context(context), m_frame(new QFrame(this)), m_log(new QPlainTextEdit(m_frame)),
+      m_channel(new ChannelBox(m_frame)), m_input(new QLineEdit(m_frame)), m_sendFrame(new QFrame(m_frame)),
+      m_send(new QPushButton(QStringLiteral("发送(Enter)"), m_sendFrame)) {
     ui::prepareGamePanel(*this, NAME);
-    addEmptyPanelCaption(*this, NAME);
+    m_frame->setFrameShape(QFrame::NoFrame);
+
+    m_log->setObjectName(QStringLiteral("chatLog"));
+    m_log->setReadOnly(true);
+    m_log->setUndoRedoEnabled(false);
+    m_log->document()->setMaximumBlockCount(MAX_LOG_LINES);
+    QPalette palette = m_log->palette();
+    palette.setColor(QPalette::Base, LOG_BACKGROUND);
+    palette.setColor(QPalette::Text, Qt::white);
+    m_log->setPalette(palette);
+    m_log->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; }").arg(LOG_BACKGROUND.name()));
+
+    m_channel->setObjectName(QStringLiteral("channelBox"));
+    m_channel->addItems(CHANNELS);
+    m_input->setObjectName(QStringLiteral("chatInput"));
+    m_send->setObjectName(QStringLiteral("sendButton"));
+    m_send->setAutoDefault(false);
+    connect(m_send, &QPushButton::clicked, this, &ChatWindow::sendTyped);
+    connect(m_input, &QLineEdit::returnPressed, this, &ChatWindow::sendTyped);
+
     m_context.windows.add(NAME, this);
 }
 
 ChatWindow::~ChatWindow() {
     m_context.windows.remove(NAME, this);
+}
+
+ByteSet ChatWindow::channelField(const QString& item) {
+    return item == CHANNELS.first() ? ByteSet("1") : ByteSet();
+}
+
+void ChatWindow::broadcast(ByteView text, ByteView channel) {
+    const SessionState& session = m_context.session;
+    ByteSet data = session.sessionTokenText();
+    data += "|&|";
+    data += text;
+    data += "|&|";
+    data += session.currentPlace.get();
+    data += "|&|";
+    data += channel;
+    data += "|&|";
+    sendInBackground(m_context, this, envelope::CLASS_PUSH, "02", std::move(data));
+}
+
+void ChatWindow::sendTyped() {
+    const QString text = m_input->text();
+    if (text.isEmpty()) {
+        return;
+    }
+    broadcast(toGbk(text), channelField(m_channel->currentText()));
+    m_input->clear();
+}
+
+void ChatWindow::appendNotice(ByteView text) {
+    ui::MarkupText::appendColoured(m_log, text,
+                                   [](const QColor& colour) { return ui::readableOn(colour, LOG_BACKGROUND); });
+}
+
+void ChatWindow::onChatPush(const ByteSet& data) {
+    const ByteView text = untilNul(data);
+    if (!text.empty()) {
+        appendNotice(text);
+    }
+}
+
+// Frame (1, 1, w - 2, h - 2); the log above, 50 pixels short of the frame's height; 10 pixels
+// below it the drop-down, the input line and the send button in one row.
+void ChatWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_frame->setGeometry(1, 1, width() - 2, height() - 2);
+    const int frameWidth = m_frame->width();
+    m_log->setGeometry(1, 1, frameWidth - 2, m_frame->height() - 50);
+    const int rowTop = m_log->geometry().bottom() + 1 + 10;
+    const QSize box = m_channel->sizeHint();
+    m_channel->setGeometry(1, rowTop, box.width(), box.height());
+    const QSize button = m_send->sizeHint();
+    const int sendFrameWidth = button.width() + 2;
+    const int inputWidth = frameWidth - box.width() - sendFrameWidth - 4;
+    m_input->setGeometry(m_channel->geometry().right() + 2, rowTop, inputWidth, box.height());
+    m_sendFrame->setGeometry(m_input->geometry().right() + 1, rowTop - 1, sendFrameWidth, box.height() + 2);
+    m_send->setGeometry(1, 1, button.width(), box.height());
 }
 
 } // namespace qp

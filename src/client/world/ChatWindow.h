@@ -1,25 +1,63 @@
 #pragma once
 
+#include "text/ByteSet.h"
+
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QPlainTextEdit;
 
 namespace qp {
 
 class ClientContext;
 
-// "聊天": The chat, the fourth game panel. Its contents arrive with the world's windows; for now it
-// holds its place in the layout.
+// "聊天": the coloured log of chat lines and notices, and the line the player sends. The log
+// shows only what the server pushes and the client's own notices; sending adds nothing locally.
 class ChatWindow : public QWidget {
     Q_OBJECT
 public:
     static inline const QString NAME = QStringLiteral("聊天");
+    // The channel drop-down's items, in order.
+    static const QStringList CHANNELS;
+    // The log keeps this many lines; older ones leave from the top.
+    static constexpr int MAX_LOG_LINES = 5000;
 
     // Translucent, registered under NAME.
     ChatWindow(ClientContext& context, QWidget* mainWindow);
     ~ChatWindow() override;
 
+    // The channel field of a chat request: "1" for "附近大喊", empty for every other item.
+    static ByteSet channelField(const QString& item);
+
+    // DF0002 "02" from a worker: token|&|text|&|place|&|channel|&|, the text as given.
+    void broadcast(ByteView text, ByteView channel);
+    // Appends a marked-up GBK text to the log and scrolls to it.
+    void appendNotice(ByteView text);
+    // The send button and Enter: the typed line goes out unchanged on the chosen channel and the
+    // input empties; an empty line sends nothing.
+    void sendTyped();
+
+    // Push "02": one marked-up line.
+    void onChatPush(const ByteSet& data);
+
+    QPlainTextEdit* log() const { return m_log; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     ClientContext& m_context;
+    QFrame* m_frame;
+    QPlainTextEdit* m_log;
+    QComboBox* m_channel;
+    QLineEdit* m_input;
+    QFrame* m_sendFrame;
+    QPushButton* m_send;
 };
 
 } // namespace qp

@@ -7,6 +7,7 @@
 #include "items/BackpackForm.h"
 #include "ui/GamePanel.h"
 #include "world/BarFrame.h"
+#include "world/ProbeSettingsWindow.h"
 
 #include <QFrame>
 #include <QListWidget>
@@ -66,12 +67,14 @@ void FunctionBar::openSelected() {
 }
 
 // One row per entry that has a window; the others ("功法", "神通", "血脉", "大道", "器灵",
-// "领域", "设置") join this table when their windows exist.
+// "领域") join this table when their windows exist.
 void FunctionBar::open(const QString& item) {
     if (item == QStringLiteral("背包")) {
         openOnce<BackpackForm>(m_context);
     } else if (item == QStringLiteral("装备")) {
         openOnce<PersonalInfoWindow>(m_context);
+    } else if (item == QStringLiteral("设置")) {
+        openOnce<ProbeSettingsWindow>(m_context); // modal over the game, without holding the caller
     }
 }
 

@@ -39,11 +39,11 @@ protected:
         ClientStackFixture::TearDown();
     }
 
-    // Everything but control messages that reached the peer.
+    // Everything but control messages and the map's own "where am I" ("09") that reached the peer.
     std::vector<Sent> sent() const {
         std::vector<Sent> all;
         for (const auto& received : m_peer.received()) {
-            if (received.message.cls != "DF0003") {
+            if (received.message.cls != "DF0003" && received.message.code != "09") {
                 all.push_back({received.message.cls, received.message.code, received.message.data});
             }
         }

@@ -3,6 +3,7 @@
 #include "character/PersonalInfoWindow.h"
 #include "world/FunctionBar.h"
 #include "world/MapWindow.h"
+#include "world/ProbeSettingsWindow.h"
 
 #include <QListWidget>
 
@@ -45,6 +46,14 @@ TEST_F(FunctionBarTest, EquipmentOpensPersonalInformationOwnedByTheMap) {
     bar->open(QStringLiteral("装备"));
     EXPECT_EQ(m_context.windows.window(PersonalInfoWindow::NAME), info);
     EXPECT_TRUE(dialogs().isEmpty());
+
+    // "设置" opens the probe settings, modal and owned by the map.
+    bar->open(QStringLiteral("设置"));
+    QWidget* settings = m_context.windows.window(qp::ProbeSettingsWindow::NAME);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isModal());
+    EXPECT_EQ(settings->parentWidget(), map);
+    settings->close();
 }
 
 } // namespace

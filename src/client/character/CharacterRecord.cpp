@@ -1,0 +1,53 @@
+#include "character/CharacterRecord.h"
+
+#include "platform/Gbk.h"
+#include "protocol/Separators.h"
+#include "text/Number.h"
+
+#include <QTreeWidget>
+
+namespace qp::CharacterRecord {
+namespace {
+
+// The rows in display order with the reply field each shows; 0 is the player id, which the
+// reply does not carry. Age (9) is shown before lifespan (8).
+struct Row {
+    const char* name;
+    int field;
+};
+constexpr Row ROWS[] = {
+    {"ID", 0},       {"名称", 1},     {"境界", 2},  {"身份", 3},  {"称号", 4},  {"势力", 5},
+    {"势力职位", 6}, {"轮回次数", 7}, {"年龄", 9},  {"寿元", 8},  {"种族", 10}, {"性别", 11},
+    {"父亲", 12},    {"母亲", 13},    {"师尊", 14}, {"道侣", 15}, {"体质", 16}, {"悟性", 17},
+    {"心境", 18},    {"神识", 19},    {"身法", 20}, {"灵魂", 21}, {"气运", 22}, {"罪恶值", 23},
+};
+
+} // namespace
+
+std::optional<FieldList> parse(const ByteSet& data) {
+    if (toInt(untilNul(data)) == -1) {
+        return std::nullopt;
+    }
+    FieldList fields(separators::FIELD_SEPARATOR);
+    if (fields.parse(data) != FIELDS) {
+        return std::nullopt;
+    }
+    return fields;
+}
+
+void fillRows(QTreeWidget* list, const FieldList& record, const QString& id) {
+    list->clear();
+    for (const Row& row : ROWS) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setText(0, QString::number(row.field));
+        item->setText(1, QString::fromUtf8(row.name));
+        item->setText(2, row.field == 0 ? id : fromGbk(record.text(row.field)));
+    }
+}
+
+bool hasNoBodyImage(const FieldList& record) {
+    const ByteSet link = record.text(BODY_IMAGE_FIELD);
+    return link.empty() || link == "0";
+}
+
+} // namespace qp::CharacterRecord

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPixmap>
+#include <QSize>
+
+namespace qp {
+
+// The map's built-in pictures, drawn by code in the ink-wash style of the client: a landscape
+// shown until the first place picture arrives, and the patch of empty land each area row shows
+// until its own picture arrives.
+class MapPictures {
+public:
+    MapPictures() = delete;
+
+    static QPixmap landscape(const QSize& size);
+    static QPixmap emptyLand(const QSize& size);
+};
+
+} // namespace qp
