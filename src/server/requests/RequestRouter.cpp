@@ -5,6 +5,8 @@
 #include "server/requests/AccountRequests.h"
 #include "server/requests/CharacterRequests.h"
 #include "server/requests/ContentRequests.h"
+#include "server/requests/GatheringRequests.h"
+#include "server/requests/ItemRequests.h"
 #include "server/session/SessionRegistry.h"
 #include "server/session/Ticket.h"
 
@@ -33,6 +35,15 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"08", {"-1", contentRequests::keepAlive}},
         {"60", {"-1", characterRequests::personalInfo}},
         {"61", {"-1", characterRequests::setBodyImage}},
+        // items, backpacks and gathering
+        {"12", {"-1", gatheringRequests::resources}},
+        {"13", {"-1", itemRequests::itemDetail}},
+        {"14", {"", itemRequests::attributeExplanation}},
+        {"15", {"-1", itemRequests::backpack}},
+        {"16", {"-2", gatheringRequests::finishGathering}},
+        {"39", {"-2", itemRequests::useItem}},
+        {"56", {"-1", gatheringRequests::startGathering}},
+        {"63", {"-1", itemRequests::destroyStack}},
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/world/Attributes.h"
+#include "server/world/ItemCatalog.h"
 #include "text/ByteSet.h"
 
 #include <cstdint>
@@ -54,6 +55,7 @@ struct World {
     std::vector<Race> races;
     std::vector<Realm> realms; // in order; a new character starts in the first
     Place start;
+    ItemCatalog items;
 
     const Sex* findSex(ByteView name) const;
     const Race* findRace(ByteView name) const;
