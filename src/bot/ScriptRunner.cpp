@@ -3,7 +3,9 @@
 #include "bot/ScriptText.h"
 #include "text/Number.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace qp::bot {
 
@@ -17,6 +19,16 @@ int ScriptRunner::run(std::istream& in, std::ostream& out, std::ostream& err) {
             line.pop_back();
         }
         if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.rfind("wait ", 0) == 0) { // "wait MS": a timed action's pause (a gathering's ticks)
+            const std::string ms = line.substr(5);
+            if (!isDigits(ms) || ms.size() > 7) {
+                err << "line " << lineNumber << ": wait takes milliseconds (at most 7 digits)\n";
+                ++failures;
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(toInt64(ms)));
             continue;
         }
         const std::string code = line.substr(0, line.find(' '));

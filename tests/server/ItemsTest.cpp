@@ -5,6 +5,7 @@
 #include "TestServer.h"
 
 #include "bot/CharacterSteps.h"
+#include "bot/ItemSteps.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "server/store/Database.h"
@@ -239,6 +240,25 @@ TEST_F(Items, DetailsOnlyForWhatThePlayerCarriesOrFindsAtItsPlace) {
     EXPECT_EQ(alice->request("13", "3|301"), ByteSet("-1"));
 
     EXPECT_EQ(alice->request("14", "2"), gbk("药材或皮质中残留的毒素，未经炮制直接使用会损伤经脉。"));
+}
+
+TEST_F(Items, TheBotGathersAndFindsTheStackInItsBackpackWithNewStackIdsAfterADestroy) {
+    auto alice = player("alice");
+    sql(*alice, "INSERT INTO backpack_stacks (player_id, item_id, quantity) VALUES (?1, ?2, 1)", "", 203);
+    const auto old = qp::bot::itemSteps::backpack(*alice);
+    ASSERT_TRUE(old && old->stacks.size() == 1);
+    EXPECT_EQ(alice->request("63", id(*alice) + "|" + old->stacks[0].id + "|"), ByteSet("1"));
+
+    const auto gathering = qp::bot::itemSteps::gather(*alice, MEADOW, "301");
+    ASSERT_TRUE(gathering);
+    EXPECT_EQ(gathering->savingMs, 900);
+    const auto pack = qp::bot::itemSteps::backpack(*alice);
+    ASSERT_TRUE(pack);
+    ASSERT_EQ(pack->stacks.size(), 1u);
+    EXPECT_EQ(pack->stacks[0].name, gbk("灵草"));
+    EXPECT_EQ(pack->stacks[0].quantity, "1");
+    EXPECT_EQ(pack->capacity, "40");
+    EXPECT_NE(pack->stacks[0].id, old->stacks[0].id) << "a destroyed stack's id is never given again";
 }
 
 } // namespace

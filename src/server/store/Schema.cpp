@@ -94,7 +94,7 @@ CREATE INDEX characters_place ON characters(place);
     // that lie at places (a resource without a row is full).
     R"sql(
 CREATE TABLE backpack_stacks (
-    stack_id  INTEGER PRIMARY KEY,
+    stack_id  INTEGER PRIMARY KEY AUTOINCREMENT, -- never reused: a late destroy cannot hit a new stack
     player_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
     item_id   INTEGER NOT NULL,
     quantity  INTEGER NOT NULL CHECK (quantity > 0)
