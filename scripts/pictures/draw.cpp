@@ -486,7 +486,8 @@ void drawMotif(Canvas& c, const ItemPicture& item, int seed) {
         c.ink(segment({20, 28}, {20, 72}, 7), tint, 0.85, 1, 1, seed + 2);
         c.ink(segment({80, 28}, {80, 72}, 7), tint, 0.85, 1, 1, seed + 3);
         for (int i = 0; i < 4; ++i) {
-            c.ink(segment({34 + i * 10.0, 38}, {34 + i * 10.0, 62.0 - (i % 2) * 8}, 2), INK, 0.65, 0.5, 1, seed + 4 + i);
+            c.ink(segment({34 + i * 10.0, 38}, {34 + i * 10.0, 62.0 - (i % 2) * 8}, 2), INK, 0.65, 0.5, 1,
+                  seed + 4 + i);
         }
         break;
     }

@@ -1,6 +1,6 @@
 // What a resource holds as units are taken and grow back, counted from stored times.
-#include "server/store/Database.h"
 #include "server/store/ResourceStore.h"
+#include "server/store/Database.h"
 
 #include <gtest/gtest.h>
 

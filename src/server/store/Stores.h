@@ -24,8 +24,8 @@ struct Stores {
     ResourceStore resources;
 
     explicit Stores(std::unique_ptr<Database> database)
-        : db(std::move(database)), accounts(*db), sessions(*db), settings(*db), characters(*db),
-          backpacks(*db), resources(*db) {}
+        : db(std::move(database)), accounts(*db), sessions(*db), settings(*db), characters(*db), backpacks(*db),
+          resources(*db) {}
 
     // Opens DIR/world.db; empty pointer and `error` set on failure.
     static std::unique_ptr<Stores> open(const std::string& directory, std::string& error) {
