@@ -5,6 +5,7 @@
 // that other work on the machine weighs on both alike; the medians and their ratio are printed.
 //   bench_server_keepalive [--connections N] [--seconds S] [--rounds R]
 #include "bot/KeepAliveLoad.h"
+#include "common/Flags.h"
 #include "common/LocalRedis.h"
 #include "server/network/Server.h"
 #include "server/security/PasswordHasher.h"
@@ -33,20 +34,12 @@ int main(int argc, char** argv) {
     int connections = 50;
     double seconds = 2;
     int rounds = 7;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        if (flag == "--connections") {
-            connections = std::max(1, std::atoi(argv[i + 1]));
-        } else if (flag == "--seconds") {
-            seconds = std::max(0.5, std::atof(argv[i + 1]));
-        } else if (flag == "--rounds") {
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
+    qp::bench::readFlag(argc, argv, "--connections", connections, 1);
+    qp::bench::readFlag(argc, argv, "--seconds", seconds, 0.5);
+    qp::bench::readFlag(argc, argv, "--rounds", rounds, 1);
     spdlog::set_level(spdlog::level::warn);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "qp-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(pattern.data());
+    const std::string dir = qp::bench::scratchDirectory();
     {
         // Accounts made directly in the store, all with one hash, to keep the set-up short.
         std::string error;

@@ -7,6 +7,7 @@
 // The two take turns in several rounds; the medians and the median of the paired ratios are
 // printed.
 //   bench_store_durable [--writers N] [--seconds S] [--rounds R]
+#include "common/Flags.h"
 #include "common/LocalRedis.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
@@ -83,20 +84,12 @@ int main(int argc, char** argv) {
     int writers = 50;
     double seconds = 2;
     int rounds = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        if (flag == "--writers") {
-            writers = std::max(1, std::atoi(argv[i + 1]));
-        } else if (flag == "--seconds") {
-            seconds = std::max(0.5, std::atof(argv[i + 1]));
-        } else if (flag == "--rounds") {
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
+    qp::bench::readFlag(argc, argv, "--writers", writers, 1);
+    qp::bench::readFlag(argc, argv, "--seconds", seconds, 0.5);
+    qp::bench::readFlag(argc, argv, "--rounds", rounds, 1);
     spdlog::set_level(spdlog::level::warn);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "qp-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(pattern.data());
+    const std::string dir = qp::bench::scratchDirectory();
     std::string error;
     auto stores = Stores::open(dir, error);
     if (!stores) {

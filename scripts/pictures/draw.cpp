@@ -1,8 +1,10 @@
 // Draws the pictures the game server's picture host serves: two avatars (176 x 176) and two
 // body images (352 x 487), a cultivator in ink wash on rice paper, in the style of the client's
-// background. Built and run by the build (src/server/CMakeLists.txt); needs only zlib.
+// background; and one landscape (320 x 200) for each place of the world file, in the same ink.
+// Built and run by the build (src/server/CMakeLists.txt); needs only zlib.
 //   qp-draw-pictures FOLDER    writes FOLDER/avatars/{male,female}.png, FOLDER/bodies/{male,female}.png
-//                              and the item pictures FOLDER/items/*.png (100 x 100)
+//                              and FOLDER/places/KEY.png, and the item pictures FOLDER/items/*.png
+//                              (100 x 100)
 #include <zlib.h>
 
 #include <algorithm>
@@ -531,6 +533,214 @@ bool drawItems(const std::filesystem::path& folder) {
     return true;
 }
 
+// ---- places: small ink landscapes, 320 x 200 ------------------------------------------------
+
+constexpr int PLACE_W = 320;
+constexpr int PLACE_H = 200;
+constexpr Rgb SNOW{246, 246, 242};
+constexpr Rgb WATER{96, 126, 140};
+constexpr Rgb MAPLE{176, 70, 44};
+constexpr Rgb MOSS{84, 110, 70};
+constexpr Rgb GOLD{196, 168, 98};
+
+// What a place's picture shows; each flag adds one element, drawn back to front.
+enum Feature : unsigned {
+    PEAKS = 1u << 0,     // tall, steep mountains behind
+    HILLS = 1u << 1,     // low rolling hills behind
+    WATER_ = 1u << 2,    // a river or the sea across the foot
+    TREES = 1u << 3,     // pines on the left
+    MAPLES = 1u << 4,    // red-leaved woods across the picture
+    HOUSES = 1u << 5,    // roofs of a town
+    HALL = 1u << 6,      // one great hall with a double roof
+    GATE = 1u << 7,      // a gateway of two pillars and a beam
+    STEPS = 1u << 8,     // a stair climbing to the right
+    SNOWY = 1u << 9,     // snow on the peaks and the ground
+    CAVE = 1u << 10,     // a dark arch in a cliff
+    STALLS = 1u << 11,   // awnings of market stalls
+    ISLAND = 1u << 12,   // an island rising out of the water
+    MIST = 1u << 13,     // thick mist in the middle
+    MOON = 1u << 14,     // a moon instead of the sun
+    TOWER = 1u << 15,    // a tall pagoda
+    CLIFF = 1u << 16,    // a cliff on the right, over water
+    REEDS = 1u << 17,    // reeds and pools in a marsh
+    FURNACE = 1u << 18,  // a cauldron with smoke
+    TREE_OLD = 1u << 19, // one great old tree
+};
+
+struct Scene {
+    const char* key;
+    unsigned features;
+    int seed;
+};
+
+// The places of src/server/data/world.toml.
+const Scene SCENES[] = {
+    {"qingping_town", HILLS | WATER_ | HOUSES | TREES | TREE_OLD, 11},
+    {"town_market", HILLS | HOUSES | STALLS, 12},
+    {"town_inn", HILLS | HOUSES | TREES | MOON, 13},
+    {"town_academy", HILLS | HALL | TREES, 14},
+    {"town_gate", HILLS | GATE | TREE_OLD, 15},
+    {"green_brook", HILLS | WATER_ | REEDS | TREES, 16},
+    {"sunset_forest", HILLS | MAPLES, 17},
+    {"misty_marsh", HILLS | REEDS | MIST | WATER_, 18},
+    {"cangyun_foot", PEAKS | TREES | WATER_, 19},
+    {"cangyun_steps", PEAKS | STEPS | MIST, 20},
+    {"cangyun_gate", PEAKS | GATE | MIST, 21},
+    {"cangyun_hall", PEAKS | HALL | MIST, 22},
+    {"cangyun_library", PEAKS | TOWER | TREES, 23},
+    {"cangyun_alchemy", PEAKS | FURNACE | HOUSES, 24},
+    {"frost_peak", PEAKS | SNOWY | MIST, 25},
+    {"penglai_isle", WATER_ | ISLAND | MIST | TOWER, 26},
+    {"tide_cliff", WATER_ | CLIFF, 27},
+    {"sea_market", WATER_ | STALLS | MOON, 28},
+    {"north_snowfield", PEAKS | SNOWY | HILLS, 29},
+    {"ice_cave", SNOWY | CLIFF | CAVE, 30},
+};
+
+Shape rect(double x0, double y0, double x1, double y1) {
+    return polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+void roof(Canvas& c, double x, double y, double w, double h, int seed) {
+    c.ink(rect(x + w * 0.12, y, x + w * 0.88, y + h), Rgb{150, 140, 120}, 0.5, 1, 2, seed);
+    c.ink(polygon(
+              {{x - w * 0.08, y + 2}, {x + w * 0.2, y - h * 0.55}, {x + w * 0.8, y - h * 0.55}, {x + w * 1.08, y + 2}}),
+          INK, 0.8, 1, 2, seed + 1);
+}
+
+void pine(Canvas& c, double x, double y, double h, int seed) {
+    c.ink(segment({x, y}, {x, y - h}, 2.2), INK, 0.8, 0.8, 1, seed);
+    for (int i = 0; i < 3; ++i) {
+        const double ty = y - h * (0.45 + 0.2 * i), span = h * (0.42 - 0.1 * i);
+        c.ink(polygon({{x - span, ty + 6}, {x, ty - h * 0.22}, {x + span, ty + 6}}), MOSS, 0.75, 1, 3, seed + 1 + i);
+    }
+}
+
+bool drawPlace(const std::filesystem::path& file, const Scene& scene) {
+    Canvas c(PLACE_W, PLACE_H, 1.0, {0, 0});
+    const unsigned f = scene.features;
+    const int seed = scene.seed * 97;
+    c.paper(seed);
+    const auto ridge = [seed](double base, double amp, double scale, int s) {
+        return [=](P p) { return base - amp * fbm(p.x / scale, 0.5, seed + s, 5) - p.y; };
+    };
+    if (f & MOON) {
+        c.ink(circle({250, 40}, 16), SNOW, 0.9, 2, 2, seed + 1);
+        c.outline(circle({250, 40}, 16), 1.2, 0.3, seed + 2);
+    } else {
+        c.ink(circle({250, 42}, 18), VERMILION, 0.3, 3, 3, seed + 1);
+    }
+    if (f & PEAKS) {
+        c.ink(ridge(150, 130, 40, 3), INK, 0.2, 5, 8, seed + 3);
+        c.ink(ridge(175, 100, 30, 4), INK, 0.32, 4, 8, seed + 4);
+        if (f & SNOWY) {
+            c.ink([&](P p) { return std::max(ridge(150, 130, 40, 3)(p), p.y - 70.0); }, SNOW, 0.8, 3, 6, seed + 5);
+        }
+    }
+    if (f & HILLS) {
+        c.ink(ridge(150, 50, 70, 6), INK, 0.14, 6, 10, seed + 6);
+        c.ink(ridge(175, 35, 50, 7), MOSS, 0.22, 5, 8, seed + 7);
+    }
+    if (f & MIST) {
+        c.mist(60, 140);
+    } else {
+        c.mist(120, 200);
+    }
+    if (f & WATER_) {
+        c.ink(rect(-10, 160, PLACE_W + 10, PLACE_H + 10), WATER, 0.35, 3, 6, seed + 8);
+        for (int i = 0; i < 6; ++i) {
+            const double y = 168 + i * 5.5, x = 20 + hash(i, 1, seed) * 220;
+            c.ink(segment({x, y}, {x + 40 + 30 * hash(i, 2, seed), y}, 1), INK, 0.3, 0.6, 1, seed + 9 + i);
+        }
+    }
+    if (f & ISLAND) {
+        c.ink(ellipse({150, 160}, 90, 40), INK, 0.35, 4, 10, seed + 16);
+        c.ink(ellipse({150, 150}, 60, 25), MOSS, 0.4, 3, 8, seed + 17);
+    }
+    if (f & CLIFF) {
+        const Shape cliff = polygon({{200, 210}, {215, 60}, {250, 40}, {330, 30}, {330, 210}});
+        c.ink(cliff, f & SNOWY ? Rgb{150, 170, 185} : INK, 0.55, 3, 10, seed + 18);
+        c.outline(cliff, 1.5, 0.5, seed + 19);
+    }
+    if (f & CAVE) {
+        c.ink(below(ellipse({265, 170}, 30, 50), 200), INK, 0.9, 2, 4, seed + 20);
+    }
+    if (f & SNOWY) {
+        c.ink(rect(-10, 175, PLACE_W + 10, PLACE_H + 10), SNOW, 0.7, 4, 10, seed + 21);
+    }
+    if (f & REEDS) {
+        for (int i = 0; i < 16; ++i) {
+            const double x = 10 + i * 19 + hash(i, 3, seed) * 8;
+            c.ink(curve({x, 192}, {x + 2, 175}, {x + 6 * hash(i, 4, seed), 160 - 10 * hash(i, 5, seed)}, 1.2), MOSS,
+                  0.7, 0.6, 1, seed + 22 + i);
+        }
+    }
+    if (f & MAPLES) {
+        for (int i = 0; i < 9; ++i) {
+            const double x = 20 + i * 36, y = 120 + 30 * hash(i, 6, seed);
+            c.ink(segment({x, y + 60}, {x, y}, 3), INK, 0.75, 0.8, 1, seed + 40 + i);
+            c.ink(circle({x, y - 6}, 18 + 6 * hash(i, 7, seed)), MAPLE, 0.55, 3, 8, seed + 50 + i);
+        }
+    }
+    if (f & TREES) {
+        pine(c, 30, 190, 80, seed + 60);
+        pine(c, 58, 195, 60, seed + 64);
+    }
+    if (f & TREE_OLD) {
+        c.ink(curve({290, 200}, {280, 150}, {292, 110}, 9), INK, 0.85, 1, 3, seed + 70);
+        c.ink(ellipse({280, 95}, 42, 28), MOSS, 0.6, 4, 10, seed + 71);
+    }
+    if (f & HOUSES) {
+        for (int i = 0; i < 4; ++i) {
+            roof(c, 80 + i * 48, 150 + 8 * hash(i, 8, seed), 40, 22, seed + 80 + 2 * i);
+        }
+    }
+    if (f & STALLS) {
+        for (int i = 0; i < 5; ++i) {
+            const double x = 30 + i * 58;
+            c.ink(polygon({{x, 160}, {x + 44, 160}, {x + 40, 148}, {x + 4, 148}}), i % 2 ? VERMILION : JADE, 0.6, 1, 2,
+                  seed + 90 + i);
+            c.ink(segment({x + 4, 160}, {x + 4, 185}, 1.5), INK, 0.7, 0.6, 1, seed + 95 + i);
+            c.ink(segment({x + 40, 160}, {x + 40, 185}, 1.5), INK, 0.7, 0.6, 1, seed + 100 + i);
+            c.ink(rect(x + 2, 180, x + 42, 186), Rgb{120, 100, 80}, 0.6, 1, 1, seed + 105 + i);
+        }
+    }
+    if (f & HALL) {
+        c.ink(rect(110, 110, 210, 175), Rgb{150, 60, 50}, 0.55, 1, 2, seed + 110);
+        c.ink(polygon({{92, 114}, {120, 92}, {200, 92}, {228, 114}}), INK, 0.85, 1, 2, seed + 111);
+        c.ink(polygon({{108, 92}, {130, 74}, {190, 74}, {212, 92}}), INK, 0.85, 1, 2, seed + 112);
+        c.ink(rect(100, 175, 220, 182), Rgb{170, 160, 140}, 0.7, 1, 1, seed + 113);
+    }
+    if (f & TOWER) {
+        for (int i = 0; i < 5; ++i) {
+            const double y = 180 - i * 22, w = 34 - i * 4;
+            c.ink(rect(160 - w / 2 + 4, y - 16, 160 + w / 2 - 4, y), Rgb{150, 140, 120}, 0.55, 1, 1, seed + 120 + i);
+            c.ink(polygon({{160 - w / 2 - 6, y - 14}, {160, y - 24}, {160 + w / 2 + 6, y - 14}}), INK, 0.85, 1, 1.5,
+                  seed + 125 + i);
+        }
+    }
+    if (f & GATE) {
+        c.ink(segment({120, 190}, {120, 105}, 7), Rgb{150, 60, 50}, 0.8, 1, 2, seed + 130);
+        c.ink(segment({200, 190}, {200, 105}, 7), Rgb{150, 60, 50}, 0.8, 1, 2, seed + 131);
+        c.ink(polygon({{100, 104}, {220, 104}, {226, 94}, {94, 94}}), INK, 0.85, 1, 2, seed + 132);
+        c.ink(rect(140, 108, 180, 122), GOLD, 0.8, 1, 1, seed + 133);
+    }
+    if (f & STEPS) {
+        for (int i = 0; i < 12; ++i) {
+            const double x = 60 + i * 18, y = 195 - i * 11;
+            c.ink(segment({x, y}, {x + 26, y}, 2), INK, 0.7, 0.6, 1, seed + 140 + i);
+        }
+    }
+    if (f & FURNACE) {
+        c.ink(ellipse({250, 170}, 26, 18), Rgb{120, 90, 50}, 0.8, 1.5, 3, seed + 160);
+        c.ink(segment({236, 184}, {232, 196}, 3), INK, 0.8, 0.6, 1, seed + 161);
+        c.ink(segment({264, 184}, {268, 196}, 3), INK, 0.8, 0.6, 1, seed + 162);
+        c.ink(curve({250, 150}, {236, 110}, {258, 70}, 9), Rgb{170, 170, 165}, 0.35, 4, 8, seed + 163);
+    }
+    seal(c, {292, 172}, 18, seed + 190);
+    return c.savePng(file);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -545,7 +755,12 @@ int main(int argc, char** argv) {
                     drawAvatar(folder / "avatars" / "female.png", false) &&
                     drawBody(folder / "bodies" / "male.png", true) &&
                     drawBody(folder / "bodies" / "female.png", false) && drawItems(folder / "items");
-    if (!ok) {
+    std::filesystem::create_directories(folder / "places");
+    bool places = true;
+    for (const Scene& scene : SCENES) {
+        places = places && drawPlace(folder / "places" / (std::string(scene.key) + ".png"), scene);
+    }
+    if (!ok || !places) {
         std::fprintf(stderr, "cannot write the pictures into %s\n", folder.string().c_str());
         return 1;
     }

@@ -14,7 +14,9 @@ bool BotClient::connect(const std::string& host, uint16_t port, std::string& err
     return m_connection.connect(host, port, error);
 }
 
-bool BotClient::reconnect(uint16_t port, std::string& error) { return m_connection.connect(m_host, port, error); }
+bool BotClient::reconnect(uint16_t port, std::string& error) {
+    return m_connection.connect(m_host, port, error);
+}
 
 ByteSet BotClient::openSession() {
     const ByteSet plain = envelope::buildPlain(envelope::CLASS_CONTROL, "00", "&", std::nullopt);
@@ -42,6 +44,29 @@ std::optional<ByteSet> BotClient::request(ByteView code, ByteView data) {
         m_playerId = toInt64(*reply);
     }
     return reply;
+}
+
+bool BotClient::sendMessage(ByteView code, ByteView data) {
+    const ByteSet plain =
+        envelope::buildPlain(envelope::CLASS_PUSH, code, data, envelope::trailer(m_ticket, ++m_counter));
+    m_lastPacket = envelope::seal(plain);
+    return m_connection.sendBody(m_lastPacket);
+}
+
+std::optional<ByteSet> BotClient::awaitPush(ByteView code, std::chrono::milliseconds limit) {
+    for (auto it = m_others.begin(); it != m_others.end(); ++it) {
+        if (it->cls == envelope::CLASS_PUSH && it->code == code) {
+            ByteSet data = std::move(it->data);
+            m_otherBytes -= data.size();
+            m_others.erase(it);
+            return data;
+        }
+    }
+    const auto saved = m_limit;
+    m_limit = limit;
+    auto data = awaitReply(envelope::CLASS_PUSH, code);
+    m_limit = saved;
+    return data;
 }
 
 std::optional<ByteSet> BotClient::resend(ByteView packet, ByteView code) {
@@ -98,7 +123,9 @@ std::optional<int64_t> BotClient::logIn(ByteView name, ByteView password) {
     return reply ? std::optional<int64_t>(toInt64(*reply)) : std::nullopt;
 }
 
-ByteSet BotClient::playerIdText() const { return m_playerId > 0 ? decimal(m_playerId) : ByteSet(); }
+ByteSet BotClient::playerIdText() const {
+    return m_playerId > 0 ? decimal(m_playerId) : ByteSet();
+}
 
 std::vector<envelope::Message> BotClient::takeOthers() {
     std::vector<envelope::Message> taken(std::make_move_iterator(m_others.begin()),

@@ -30,6 +30,13 @@ public:
     // Sends DF0001 `code` with `data` and returns the reply's data; nothing when no reply of
     // that code came in time.
     std::optional<ByteSet> request(ByteView code, ByteView data);
+    // Sends a DF0002 message (chat, probes) with the trailer as a request has; no reply is
+    // awaited. False when the write fails.
+    bool sendMessage(ByteView code, ByteView data);
+    // The next DF0002 push of `code` (kept ones first, oldest first); nothing when none comes
+    // within `limit`. Other messages are kept.
+    std::optional<ByteSet> awaitPush(ByteView code, std::chrono::milliseconds limit);
+
     // The sealed packet of the last request sent, and sending such a packet again as it is.
     const ByteSet& lastPacket() const { return m_lastPacket; }
     std::optional<ByteSet> resend(ByteView packet, ByteView code);

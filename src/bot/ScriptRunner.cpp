@@ -1,8 +1,12 @@
 #include "bot/ScriptRunner.h"
 
 #include "bot/ScriptText.h"
+#include "protocol/FieldList.h"
+#include "protocol/Separators.h"
 #include "text/Number.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -21,14 +25,13 @@ int ScriptRunner::run(std::istream& in, std::ostream& out, std::ostream& err) {
         if (line.empty() || line.front() == '#') {
             continue;
         }
-        if (line.rfind("wait ", 0) == 0) { // "wait MS": a timed action's pause (a gathering's ticks)
-            const std::string ms = line.substr(5);
-            if (!isDigits(ms) || ms.size() > 7) {
-                err << "line " << lineNumber << ": wait takes milliseconds (at most 7 digits)\n";
+        if (std::isalpha(static_cast<unsigned char>(line.front()))) {
+            if (!runVerb(line, lineNumber, out, err)) {
                 ++failures;
-                continue;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(toInt64(ms)));
+            if (!m_client.connection().isOpen()) {
+                break;
+            }
             continue;
         }
         const std::string code = line.substr(0, line.find(' '));
@@ -39,10 +42,7 @@ int ScriptRunner::run(std::istream& in, std::ostream& out, std::ostream& err) {
             continue;
         }
         const auto reply = m_client.request(code, scriptText::expand(data, m_client.playerIdText()));
-        for (const auto& other : m_client.takeOthers()) {
-            out << (other.cls == "DF0002" ? "push " : other.cls + " ") << scriptText::render(other.code) << " "
-                << scriptText::render(other.data) << "\n";
-        }
+        printOthers(out);
         if (!reply) {
             err << "line " << lineNumber << ": no reply to " << code << "\n";
             ++failures;
@@ -54,6 +54,97 @@ int ScriptRunner::run(std::istream& in, std::ostream& out, std::ostream& err) {
         out << code << " " << scriptText::render(*reply) << std::endl;
     }
     return failures;
+}
+
+void ScriptRunner::printOthers(std::ostream& out) {
+    for (const auto& other : m_client.takeOthers()) {
+        out << (other.cls == "DF0002" ? "push " : other.cls + " ") << scriptText::render(other.code) << " "
+            << scriptText::render(other.data) << "\n";
+        if (other.cls == "DF0002" && other.code == "12") {
+            answerProbe(other.data, out);
+        }
+    }
+    out.flush();
+}
+
+// Push "12" to the probed side (role 2) of an equal or weaker prober asks for an answer.
+void ScriptRunner::answerProbe(ByteView push, std::ostream& out) {
+    FieldList fields(separators::FIELD_SEPARATOR);
+    if (fields.parse(push) != 4 || fields.bytes(4) != "2" || (fields.bytes(1) != "2" && fields.bytes(1) != "3")) {
+        return;
+    }
+    const ByteSet answer = m_allowProbes ? "1" : "2";
+    m_client.sendMessage("13", m_client.playerIdText() + "|" + fields.bytes(3) + "|" + answer + "|");
+    out << "13 answered " << answer << " to " << scriptText::render(fields.bytes(3)) << "\n";
+}
+
+bool ScriptRunner::runVerb(const std::string& line, int lineNumber, std::ostream& out, std::ostream& err) {
+    const auto blank = line.find(' ');
+    const std::string verb = line.substr(0, blank);
+    const std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    const ByteSet id = m_client.playerIdText();
+    const ByteSet text = scriptText::expand(rest, id);
+    if (verb == "go") {
+        const auto reply = m_client.request("10", text + "|&|" + id);
+        printOthers(out);
+        if (!reply) {
+            err << "line " << lineNumber << ": no reply to 10\n";
+            return false;
+        }
+        out << "10 " << scriptText::render(*reply) << std::endl;
+        if (reply->find(separators::FIELD_SEPARATOR) != ByteSet::npos) {
+            // As the client does after each place it shows: who is here.
+            if (const auto nearby = m_client.request("46", id + "|" + text + "|")) {
+                out << "46 " << scriptText::render(*nearby) << std::endl;
+            }
+        }
+        return true;
+    }
+    if (verb == "say" || verb == "shout") {
+        // The place field is the server's business; the channel "1" is the nearby one.
+        const ByteSet channel = verb == "say" ? "1" : "";
+        const bool sent = m_client.sendMessage("02", id + "|&|" + text + "|&||&|" + channel + "|&|");
+        return sent || (err << "line " << lineNumber << ": the connection is gone\n", false);
+    }
+    if (verb == "probe") {
+        return m_client.sendMessage("12", id + "|" + text + "|");
+    }
+    if (verb == "probes") {
+        if (rest != "allow" && rest != "refuse") {
+            err << "line " << lineNumber << ": probes allow or probes refuse\n";
+            return false;
+        }
+        m_allowProbes = rest == "allow";
+        return true;
+    }
+    if (verb == "send" && rest.size() >= 2) {
+        return m_client.sendMessage(rest.substr(0, 2), scriptText::expand(rest.size() > 3 ? rest.substr(3) : "", id));
+    }
+    if (verb == "wait") {
+        // "wait SECONDS", or "wait MSms" for a timed action's pause (a gathering's ticks). Prints
+        // what arrives, answers probes and keeps the session alive as the client does.
+        const bool millis = rest.size() > 2 && rest.ends_with("ms");
+        const std::string figure = millis ? rest.substr(0, rest.size() - 2) : rest;
+        if (!isDigits(figure) || figure.size() > 7) {
+            err << "line " << lineNumber << ": wait takes seconds, or milliseconds as MSms (at most 7 digits)\n";
+            return false;
+        }
+        const auto span = millis ? std::chrono::milliseconds(toInt64(figure))
+                                 : std::chrono::milliseconds(std::chrono::seconds(toInt64(figure)));
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end && m_client.connection().isOpen()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            m_client.awaitPush("--", std::clamp(left, std::chrono::milliseconds(1), std::chrono::milliseconds(500)));
+            printOthers(out);
+            if (m_client.request("08", id)) {
+                printOthers(out);
+            }
+        }
+        return true;
+    }
+    err << "line " << lineNumber << ": unknown line (CODE DATA, go, say, shout, probe, probes, send or wait)\n";
+    return false;
 }
 
 } // namespace qp::bot

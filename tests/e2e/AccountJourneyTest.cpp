@@ -4,16 +4,21 @@
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
 #include "app/MainWindow.h"
+#include "app/PanelLayout.h"
 #include "bot/BotClient.h"
+#include "character/AttributePanel.h"
+#include "character/CharacterCreationForm.h"
 #include "server/network/Server.h"
 #include "ui/RecordingDialogs.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -24,7 +29,7 @@ using namespace qp;
 constexpr int WAIT_MS = 60000;
 
 // A new player's first minutes against the real server: the handshake, registration, login,
-// the announcement and "确定", up to the server's answer to request "04".
+// the announcement and "确定", character creation and the six game panels.
 class AccountJourneyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -76,7 +81,7 @@ protected:
     ClientContext m_context;
 };
 
-TEST_F(AccountJourneyTest, RegisterLogInReadTheAnnouncementAndEnter) {
+TEST_F(AccountJourneyTest, RegisterLogInCreateACharacterAndEnterTheGame) {
     MainWindow window(m_context);
     window.show();
 
@@ -115,6 +120,40 @@ TEST_F(AccountJourneyTest, RegisterLogInReadTheAnnouncementAndEnter) {
     press(notice, "okButton");
     EXPECT_TRUE(window.findChild<QTimer*>(QStringLiteral("keepAliveTimer"))->isActive());
     EXPECT_TRUE(waitUntilClosed(NoticeForm::NAME));
+    EXPECT_EQ(m_dialogs.entries().size(), 1) << "a refusal was shown";
+
+    // Character creation: the server's pool of 10, spread as 3 体质, 3 悟性, 2 心境, 2 身法.
+    auto* creation = waitForWindow<CharacterCreationForm>(CharacterCreationForm::NAME);
+    ASSERT_NE(creation, nullptr);
+    auto* pool = creation->findChild<QLabel*>(QStringLiteral("poolLabel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pool->text() == QStringLiteral("10"); }, WAIT_MS))
+        << pool->text().toStdString();
+    for (const auto& [button, times] :
+         {std::pair{"plusButton0", 3}, {"plusButton1", 3}, {"plusButton2", 2}, {"plusButton6", 2}}) {
+        for (int i = 0; i < times; ++i) {
+            press(creation, button);
+        }
+    }
+    EXPECT_EQ(pool->text(), QStringLiteral("0"));
+    type(creation, "nameEdit", QStringLiteral("青云子"));
+    press(creation, "startButton");
+    ASSERT_TRUE(waitUntilClosed(CharacterCreationForm::NAME)) << "dialogs shown: " << m_dialogs.entries().size();
+
+    // The six panels open, and the attribute panel shows what the server stored: life is
+    // 100 + 100 per 体质 (人族 adds none), cultivation starts at 0 of the first realm's cap.
+    for (const QString& name : PanelLayout::gamePanels()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_context.windows.isOpen(name); }, WAIT_MS)) << name.toStdString();
+    }
+    auto* attributes = waitForWindow<AttributePanel>(AttributePanel::NAME);
+    ASSERT_NE(attributes, nullptr);
+    auto* name = attributes->findChild<QLabel*>(QStringLiteral("nameLabel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() == QStringLiteral("青云子"); }, WAIT_MS));
+    EXPECT_EQ(attributes->findChild<QLabel*>(QStringLiteral("lifeLabel"))->text(), QStringLiteral("400/400"));
+    EXPECT_EQ(attributes->findChild<QLabel*>(QStringLiteral("cultivationLabel"))->text(), QStringLiteral("0/1000"));
+    auto* realm = attributes->findChild<QTreeWidget*>(QStringLiteral("realmList"));
+    ASSERT_NE(realm, nullptr);
+    ASSERT_EQ(realm->topLevelItemCount(), 1);
+    EXPECT_EQ(realm->topLevelItem(0)->text(1), QStringLiteral("炼气期"));
     EXPECT_EQ(m_dialogs.entries().size(), 1) << "a refusal was shown";
 }
 

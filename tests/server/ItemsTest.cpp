@@ -34,13 +34,22 @@ std::string replacedOnce(std::string text, const std::string& from, const std::s
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-// The built-in world with the fastest gathering and two resources at the test place:
-// 灵草 (301) resource 900, one unit in one tick; 铁矿 (201) resource 901, 3600 ticks.
+// The built-in world with the fastest gathering, a test place beside the town and two resources
+// there: 灵草 (301) resource 900, one unit in one tick; 铁矿 (201) resource 901, 3600 ticks.
 ServerConfig testWorld() {
     std::string text(BUILT_IN_WORLD);
     text = replacedOnce(text, "saving_per_agility = 20 ", "saving_per_agility = 1000 ");
     text = replacedOnce(text, "saving_cap = 600 ", "saving_cap = 900 ");
     text += R"(
+[[places]]
+key = "test_meadow"
+name = "试炼草地"
+picture = "/places/green_brook.png"
+summary = "试炼用的草地。"
+description = "试炼用的草地。"
+actions = ["资源", "离开", "信息"]
+leave = "qingping_town"
+
 [[resources]]
 id = 900
 place = "test_meadow"

@@ -3,6 +3,7 @@
 #include "TestServer.h"
 
 #include "server/pictures/PictureHost.h"
+#include "server/world/WorldLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,15 @@ TEST(PictureHost, TheServerServesItsDrawnPicturesBesideTheGamePort) {
         EXPECT_EQ(r.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << path;
     }
     EXPECT_EQ(fetch(port, "GET", "/site/index.html").status, 200);
+    // Every place of the built-in world has its drawn picture.
+    std::string error;
+    const auto world = worldLoader::builtIn(error);
+    ASSERT_TRUE(world) << error;
+    for (const World::Place& place : world->places) {
+        const Response r = fetch(port, "GET", place.picture);
+        EXPECT_EQ(r.status, 200) << place.picture;
+        EXPECT_EQ(r.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << place.picture;
+    }
 }
 
 } // namespace

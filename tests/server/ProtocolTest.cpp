@@ -126,13 +126,7 @@ TEST(Protocol, SilentConnectionDoesNotCountAsOnline) {
     auto first = server.loggedIn("alice");
     auto second = server.connect();
     // `first` stays connected but says nothing; after two keep-alive intervals it is not online.
-    std::optional<int64_t> value;
-    for (int attempt = 0; attempt < 100 && !(value && *value > 0); ++attempt) {
-        value = second->logIn("alice", "secret");
-        if (value == -5) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+    const std::optional<int64_t> value = qp::test::logInOnceFree(*second, "alice");
     EXPECT_EQ(value, first->playerId());
 }
 

@@ -15,6 +15,7 @@
 
 using qp::ByteSet;
 using qp::test::TestServer;
+using qp::test::logInOnceFree;
 using qp::test::WriteLock;
 using namespace qp::server;
 
@@ -154,13 +155,7 @@ TEST(SessionLife, SessionTakenOverByALoginElsewhereIsToldToEnd) {
     TestServer server(config);
     auto first = server.loggedIn("alice");
     auto second = server.connect();
-    std::optional<int64_t> value;
-    for (int attempt = 0; attempt < 100 && !(value && *value > 0); ++attempt) {
-        value = second->logIn("alice", "secret");
-        if (value == -5) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+    const std::optional<int64_t> value = logInOnceFree(*second, "alice");
     ASSERT_EQ(value, first->playerId());
     const auto order = nextOrder(*first);
     ASSERT_TRUE(order);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace qp::test {
 
@@ -82,6 +84,17 @@ bool closedByServer(bot::BotClient& bot) {
         bot.connection().receive(std::chrono::milliseconds(100));
     }
     return !bot.connection().isOpen();
+}
+
+std::optional<int64_t> logInOnceFree(bot::BotClient& bot, const std::string& name) {
+    std::optional<int64_t> value;
+    for (int attempt = 0; attempt < 100 && !(value && *value > 0); ++attempt) {
+        value = bot.logIn(name, "secret");
+        if (value == -5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return value;
 }
 
 } // namespace qp::test

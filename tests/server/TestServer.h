@@ -4,7 +4,9 @@
 #include "server/network/Server.h"
 #include "server/store/Stores.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qp::test {
@@ -39,6 +41,10 @@ private:
     std::string m_dir;
     std::unique_ptr<server::Server> m_server;
 };
+
+// Logs `bot` in as `name` (password "secret"), trying again while an earlier session of the
+// account still counts as online (-5); the last answer.
+std::optional<int64_t> logInOnceFree(bot::BotClient& bot, const std::string& name);
 
 // Waits (generously) until the server closes the bot's connection, reading whatever comes first.
 bool closedByServer(bot::BotClient& bot);

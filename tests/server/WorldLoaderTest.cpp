@@ -38,6 +38,8 @@ TEST(WorldLoader, TheBuiltInWorldHasTheRacesSexesAndRealms) {
     EXPECT_EQ(world->findRace(qp::gbk("古族"))->innate.sum(), 7);
     EXPECT_EQ(world->realms.front().name, qp::gbk("炼气期"));
     EXPECT_EQ(world->start.key, "qingping_town");
+    EXPECT_GE(world->places.size(), 15u);
+    EXPECT_EQ(world->findPlace("qingping_town")->name, qp::gbk("青萍镇"));
 }
 
 // A small valid world; each case below breaks one line of it.
@@ -172,6 +174,8 @@ TEST(WorldLoader, ItemErrorsNameFileLineAndField) {
         {replaced("item = 301", "item = 302"), "small.toml:66: resources[1].item: no [[items]] has this id"},
         {replaced("ticks = 5", "ticks = 0"), "small.toml:68: resources[1].ticks: a whole number from 1"},
         {replaced("place = \"town\"\nitem", "place = \"Town\"\nitem"), "small.toml:65: resources[1].place: a key"},
+        {replaced("place = \"town\"\nitem", "place = \"field\"\nitem"),
+         "small.toml:65: resources[1].place: no place has the key \"field\""},
         {SMALL + "\n[[resources]]\nid = 2\nplace = \"town\"\nitem = 301\nquantity = 1\nticks = 1\nyield = 1\n"
                  "regrowth_per_hour = 0\n",
          "small.toml:75: resources[2].item: this place already has a resource of this item"},
@@ -180,6 +184,74 @@ TEST(WorldLoader, ItemErrorsNameFileLineAndField) {
     for (const auto& c : cases) {
         std::string message;
         EXPECT_FALSE(worldLoader::parse(c.text, "small.toml", message)) << c.error;
+        EXPECT_NE(message.find(c.error), std::string::npos) << "got: " << message << "\nwanted: " << c.error;
+    }
+}
+
+// SMALL with two places and flight; each case below breaks one line of it.
+const std::string PLACES = SMALL + R"(
+[flight]
+min_realm = "筑基期"
+cooldown_seconds = 60
+destinations = ["town"]
+
+[[places]]
+key = "town"
+name = "小镇"
+picture = "/places/town.png"
+summary = "一座小镇。"
+description = """
+小镇。
+有一口井。"""
+actions = ["展开", "信息"]
+leave = "town"
+areas = ["well"]
+
+[[places]]
+key = "well"
+name = "古井"
+picture = "/places/well.png"
+summary = "井水清冽。"
+description = "井边长着青苔。"
+actions = ["离开", "资源"]
+leave = "town"
+)";
+
+TEST(WorldLoader, PlacesAreCheckedAndTheirWaysLeadToPlaces) {
+    std::string error;
+    const auto world = worldLoader::parse(PLACES, "places.toml", error);
+    ASSERT_TRUE(world) << error;
+    ASSERT_EQ(world->places.size(), 2u);
+    EXPECT_EQ(world->places[0].actions, qp::gbk("展开//信息"));
+    EXPECT_EQ(world->places[0].areas, std::vector<std::string>{"well"});
+    EXPECT_EQ(world->flight.minRealm, 1);
+    EXPECT_EQ(&world->placeOrStart("gone"), world->findPlace("town"));
+
+    const auto broken = [](const std::string& from, const std::string& to) {
+        std::string text = PLACES;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {broken("areas = [\"well\"]", "areas = [\"pond\"]"),
+         "places.toml:87: places[1].areas[1]: no place has the key \"pond\""},
+        {PLACES.substr(0, PLACES.rfind("leave = \"town\"")) + "leave = \"nowhere\"\n",
+         "places[2].leave: no place has the key"},
+        {broken("[\"离开\", \"资源\"]", "[\"离开\", \"跳舞\"]"), "places.toml:95: places[2].actions[2]: one of"},
+        {broken("key = \"well\"", "key = \"town\""), "places[2].key: this key is used by an earlier place"},
+        {broken("summary = \"井水清冽。\"", "summary = \"井水/清冽\""), "places[2].summary: no '/'"},
+        {broken("description = \"井边长着青苔。\"", "description = \"井边|青苔\""), "places[2].description: no '|'"},
+        {broken("min_realm = \"筑基期\"", "min_realm = \"元婴期\""), "flight.min_realm: one of the realms"},
+        {broken("destinations = [\"town\"]", "destinations = [\"moon\"]"), "flight.destinations[1]: no place"},
+        {broken("place = \"town\"", "place = \"well\""), "start.name: the start place's name"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        EXPECT_FALSE(worldLoader::parse(c.text, "places.toml", message)) << c.error;
         EXPECT_NE(message.find(c.error), std::string::npos) << "got: " << message << "\nwanted: " << c.error;
     }
 }
@@ -195,7 +267,13 @@ TEST(WorldLoader, TheBuiltInWorldHasItemsOfEveryGatheredTypeAndResourcesOfKnownK
                                 [type](const ItemCatalog::Kind& k) { return k.type == type; }))
             << "type " << type;
     }
-    EXPECT_FALSE(items.resourcesAt(world->start.key).empty());
+    // Every resource lies at a place of the map that offers "资源".
+    EXPECT_FALSE(items.resources.empty());
+    for (const ItemCatalog::Resource& resource : items.resources) {
+        const World::Place* place = world->findPlace(resource.place);
+        ASSERT_TRUE(place) << resource.place;
+        EXPECT_NE(place->actions.find(qp::gbk("资源")), qp::ByteSet::npos) << resource.place;
+    }
     EXPECT_LT(items.gathering.savingCap, 1000);
 }
 

@@ -2,9 +2,15 @@
 
 #include "text/Gbk.h"
 
+#include <algorithm>
+
 namespace qp {
 
 QString fromGbk(ByteView gbk) {
+    // ASCII (ids, numbers, codes) reads the same in GBK: no conversion needed.
+    if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()));
+    }
     const std::string utf8 = gbkToUtf8(gbk);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }

@@ -8,6 +8,8 @@
 #include "character/AttributePanel.h"
 #include "character/CharacterCreationForm.h"
 #include "character/PersonalInfoWindow.h"
+#include "items/BackpackForm.h"
+#include "items/ItemPanel.h"
 #include "protocol/Envelope.h"
 #include "protocol/ItemDetailOpener.h"
 #include "protocol/Separators.h"
@@ -60,6 +62,10 @@ RoutingTable gameRoutes(SessionState& session) {
     routes.add(CLASS_REQUEST, AttributePanel::NAME, {"07"}, method(&AttributePanel::onAttributesReply));
     routes.add(CLASS_REQUEST, InfoBar::NAME, {"08"}, method(&InfoBar::onEraReply));
     routes.add(CLASS_REQUEST, QStringLiteral("地图"), {"13"}, itemDetail(session));
+    routes.add(CLASS_REQUEST, ItemPanel::NAME, {"14"}, method(&ItemPanel::onExplanationReply));
+    routes.add(CLASS_REQUEST, BackpackForm::NAME, {"15"}, method(&BackpackForm::onListReply));
+    routes.add(CLASS_REQUEST, BackpackForm::NAME, {"39"}, method(&BackpackForm::onUseReply));
+    routes.add(CLASS_REQUEST, BackpackForm::NAME, {"63"}, method(&BackpackForm::onDestroyReply));
     routes.add(CLASS_REQUEST, PersonalInfoWindow::NAME, {"60"}, method(&PersonalInfoWindow::onInfoReply));
     routes.add(CLASS_REQUEST, PersonalInfoWindow::NAME, {"61"}, method(&PersonalInfoWindow::onBodyImageReply));
 

@@ -10,6 +10,8 @@
 #include "character/AttributePanel.h"
 #include "character/CharacterCreationForm.h"
 #include "character/PersonalInfoWindow.h"
+#include "items/BackpackForm.h"
+#include "items/ItemPanel.h"
 #include "text/Gbk.h"
 #include "ui/ConsentDialog.h"
 #include "ui/GamePanel.h"
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTreeWidget>
 
 namespace qp::scenes {
 namespace {
@@ -211,6 +214,38 @@ std::unique_ptr<QWidget> consent(ClientContext& context) {
     return std::make_unique<ui::ConsentDialog>(context, nullptr);
 }
 
+// A backpack of a new cultivator, with the confirmation before a stack is destroyed.
+std::unique_ptr<QWidget> backpackConfirm(ClientContext& context) {
+    context.session.setSessionToken("10086");
+    auto form = std::make_unique<BackpackForm>(context, nullptr);
+    form->onListReply(
+        gbk("11|￥|灵草|￥|12|￥|3|￥|301|*|12|￥|铁矿石|￥|5|￥|2|￥|201|*|13|￥|青石|￥|40|￥|1|￥|101|*|"
+            "14|￥|狼皮|￥|3|￥|5|￥|401|*|15|￥|剑意感悟|￥|1|￥|6|￥|501|*|16|￥|长春功|￥|1|￥|11|￥|601|）|40"));
+    auto* list = form->findChild<QTreeWidget*>(QStringLiteral("stackList"));
+    list->setCurrentItem(list->topLevelItem(1));
+    form->destroySelected();
+    return form;
+}
+
+// The item panel with a picture and attributes on both sides.
+std::unique_ptr<QWidget> itemPanel(ClientContext& context) {
+    context.session.pendingItemDetail.set(
+        gbk("|&|玄铁重剑|&|2|&|以北冥玄铁锻成，重八十一斤，剑身乌沉无锋。/换行符/大巧不工，重剑无锋。|&|"
+            "1|）|攻击|）|18|*|1|）|攻击|）|6|*|2|）|根骨|）|3|*|3|）|身法|）|-4|*|4|）|灵力|）|-2|&|青云子|&|上品"));
+    auto panel = std::make_unique<ItemPanel>(context, nullptr);
+    QPixmap picture(100, 100);
+    picture.fill(QColor(0xf6, 0xf1, 0xe5));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x2b, 0x2b, 0x2b), 7, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(24, 78, 80, 22);
+    painter.setPen(QPen(QColor(0x8c, 0x6d, 0x46), 5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(14, 70, 32, 88);
+    painter.end();
+    panel->findChild<QLabel*>(QStringLiteral("picture"))->setPixmap(picture);
+    return panel;
+}
+
 } // namespace
 
 QList<Scene> allScenes(ClientContext& context) {
@@ -231,6 +266,8 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("personal-information"), with(personalInformation)},
         {QStringLiteral("personal-information-female"), with(personalInformationFemale)},
         {QStringLiteral("consent-dialog"), with(consent)},
+        {QStringLiteral("backpack-destroy-confirm"), with(backpackConfirm)},
+        {QStringLiteral("item-panel"), with(itemPanel)},
         {QStringLiteral("prompt"), with(prompt)},
         {QStringLiteral("coloured-chat"), with(colouredChat)},
     };

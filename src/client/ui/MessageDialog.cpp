@@ -3,6 +3,7 @@
 #include "ui/MarkupText.h"
 #include "ui/Placement.h"
 #include "ui/PromptWindow.h"
+#include "ui/ReturnToActiveWindow.h"
 #include "ui/UiThread.h"
 
 #include <QPointer>
@@ -34,6 +35,7 @@ void MessageDialog::show(const QString& text) {
 
 void MessageDialog::open(const QString& text) {
     QWidget* owner = mainWindow();
+    ReturnToActiveWindow returnTo;
     PromptWindow window(owner);
     window.setText(MarkupText::expandBreaks(text, QStringLiteral("//")));
     centreOver(&window, owner);

@@ -1,6 +1,7 @@
 #include "ui/QtDialogs.h"
 
 #include "ui/MessageDialog.h"
+#include "ui/ReturnToActiveWindow.h"
 #include "ui/UiThread.h"
 
 #include <QAbstractButton>
@@ -35,6 +36,7 @@ void widenForTitle(QMessageBox& box) {
 
 void QtDialogs::messageBox(QWidget* owner, const QString& text, const QString& title, Icon icon) {
     runOnUiThread([&] {
+        ReturnToActiveWindow returnTo;
         QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Information, titleOrDefault(title),
                         shown(text), QMessageBox::Ok, owner);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
@@ -46,6 +48,7 @@ void QtDialogs::messageBox(QWidget* owner, const QString& text, const QString& t
 bool QtDialogs::question(QWidget* owner, const QString& text, const QString& title) {
     bool yes = false;
     runOnUiThread([&] {
+        ReturnToActiveWindow returnTo;
         QMessageBox box(QMessageBox::Question, titleOrDefault(title), shown(text), QMessageBox::Yes | QMessageBox::No,
                         owner);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));

@@ -4,6 +4,7 @@
 #include "app/CommandTarget.h"
 #include "app/PanelLayout.h"
 #include "character/PersonalInfoWindow.h"
+#include "items/BackpackForm.h"
 #include "ui/GamePanel.h"
 #include "world/BarFrame.h"
 
@@ -22,13 +23,14 @@ QWidget* ownerWindow(const ClientContext& context) {
     return context.windows.window(CommandTarget::MAIN_WINDOW);
 }
 
-void openPersonalInfo(ClientContext& context) {
-    if (QWidget* open = context.windows.window(PersonalInfoWindow::NAME)) {
+// Brings the open window of that name forward, or opens a new one owned by the map.
+template <typename Window> void openOnce(ClientContext& context) {
+    if (QWidget* open = context.windows.window(Window::NAME)) {
         open->raise();
         open->activateWindow();
         return;
     }
-    (new PersonalInfoWindow(context, ownerWindow(context)))->show();
+    (new Window(context, ownerWindow(context)))->show();
 }
 
 } // namespace
@@ -63,11 +65,13 @@ void FunctionBar::openSelected() {
     }
 }
 
-// One row per entry that has a window; the others ("背包", "功法", "神通", "血脉", "大道", "器灵",
+// One row per entry that has a window; the others ("功法", "神通", "血脉", "大道", "器灵",
 // "领域", "设置") join this table when their windows exist.
 void FunctionBar::open(const QString& item) {
-    if (item == QStringLiteral("装备")) {
-        openPersonalInfo(m_context);
+    if (item == QStringLiteral("背包")) {
+        openOnce<BackpackForm>(m_context);
+    } else if (item == QStringLiteral("装备")) {
+        openOnce<PersonalInfoWindow>(m_context);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "world/MapWindow.h"
 
 #include "app/ClientContext.h"
+#include "items/ItemPanel.h"
 #include "ui/ConsentDialog.h"
 #include "ui/GamePanel.h"
 #include "world/EmptyPanelCaption.h"
@@ -22,6 +23,10 @@ void MapWindow::runMapAction(int kind) {
         ui::ConsentDialog dialog(m_context, this);
         dialog.exec();
     }
+}
+
+void MapWindow::openItemDetail(int) {
+    (new ItemPanel(m_context, this))->show();
 }
 
 } // namespace qp

@@ -44,5 +44,7 @@ inline constexpr ByteView INNER_SEPARATOR = "|\xC4\xDA\xB7\xD6\xB8\xEE|";      /
 inline constexpr ByteView PAREN_SEPARATOR = "|\xA3\xA9|";                  // "|）|"
 inline constexpr ByteView YUAN_SEPARATOR = "|\xA3\xA4|";                   // "|￥|"
 inline constexpr ByteView STAR_SEPARATOR = "|*|";                         // "|*|"
+inline constexpr ByteView AREA_SEPARATOR = "/\xB7\xD6\xB8\xF4\xB7\xFB" "2/";      // "/分隔符2/" between areas
+inline constexpr ByteView AREA_PART_SEPARATOR = "|\xB7\xD6\xB8\xF4\xB7\xFB" "1|"; // "|分隔符1|" inside an area
 
 } // namespace qp::separators

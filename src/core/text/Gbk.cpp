@@ -6,16 +6,54 @@
 namespace qp {
 namespace {
 
-// One conversion with a replacement for every byte iconv cannot take.
-std::string convert(const char* from, const char* to, ByteView input, ByteView replacement) {
+// A conversion descriptor kept for the life of the thread: opening one costs far more than a
+// short conversion, and texts arrive a few words at a time.
+class Descriptor {
+public:
+    Descriptor(const char* from, const char* to) : m_cd(iconv_open(to, from)) {}
+    ~Descriptor() {
+        if (valid()) {
+            iconv_close(m_cd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    // The descriptor in its initial shift state.
+    iconv_t reset() {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        return m_cd;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+bool isAscii(ByteView input) {
+    for (const char c : input) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One conversion with a replacement for every byte iconv cannot take. ASCII reads the same in
+// GBK and UTF-8 and is passed through.
+std::string convert(Descriptor& descriptor, const char* from, ByteView input, ByteView replacement) {
     std::string output;
     if (input.empty()) {
         return output;
     }
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (isAscii(input)) {
+        output.assign(input);
         return output;
     }
+    if (!descriptor.valid()) {
+        return output;
+    }
+    iconv_t cd = descriptor.reset();
     output.resize(input.size() * 2 + 8);
     char* in = const_cast<char*>(input.data());
     std::size_t inLeft = input.size();
@@ -48,16 +86,21 @@ std::string convert(const char* from, const char* to, ByteView input, ByteView r
             }
         }
     }
-    iconv_close(cd);
     output.resize(written);
     return output;
 }
 
 } // namespace
 
-std::string gbkToUtf8(ByteView gbk) { return convert("GBK", "UTF-8", gbk, "\xEF\xBF\xBD"); }
+std::string gbkToUtf8(ByteView gbk) {
+    thread_local Descriptor descriptor("GBK", "UTF-8");
+    return convert(descriptor, "GBK", gbk, "\xEF\xBF\xBD");
+}
 
-ByteSet utf8ToGbk(std::string_view utf8) { return convert("UTF-8", "GBK", utf8, "?"); }
+ByteSet utf8ToGbk(std::string_view utf8) {
+    thread_local Descriptor descriptor("UTF-8", "GBK");
+    return convert(descriptor, "UTF-8", utf8, "?");
+}
 
 bool isValidGbk(ByteView bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {

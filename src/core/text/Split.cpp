@@ -5,9 +5,10 @@
 namespace qp {
 namespace {
 
-// Shared scan for both rules; `gbkAware` skips the trail byte of every two-byte character.
-std::vector<ByteSet> split(ByteView input, ByteView separator, int limit, bool gbkAware) {
-    std::vector<ByteSet> pieces;
+// Shared scan for both rules and both kinds of piece; `gbkAware` skips the trail byte of every
+// two-byte character.
+template <typename Piece> std::vector<Piece> split(ByteView input, ByteView separator, int limit, bool gbkAware) {
+    std::vector<Piece> pieces;
     if (input.empty()) {
         return pieces;
     }
@@ -19,7 +20,7 @@ std::vector<ByteSet> split(ByteView input, ByteView separator, int limit, bool g
     std::size_t pieceStart = 0;
     std::size_t pos = 0;
     while (pos + separator.size() <= input.size()) {
-        if (std::memcmp(input.data() + pos, separator.data(), separator.size()) == 0) {
+        if (input[pos] == separator[0] && std::memcmp(input.data() + pos, separator.data(), separator.size()) == 0) {
             pieces.emplace_back(input.substr(pieceStart, pos - pieceStart));
             if (reached()) {
                 return pieces;
@@ -41,11 +42,15 @@ std::vector<ByteSet> split(ByteView input, ByteView separator, int limit, bool g
 } // namespace
 
 std::vector<ByteSet> splitBytes(ByteView input, ByteView separator, int limit) {
-    return split(input, separator, limit, false);
+    return split<ByteSet>(input, separator, limit, false);
 }
 
 std::vector<ByteSet> splitText(ByteView text, ByteView separator, int limit) {
-    return split(text, separator, limit, true);
+    return split<ByteSet>(text, separator, limit, true);
+}
+
+std::vector<ByteView> splitTextViews(ByteView text, ByteView separator, int limit) {
+    return split<ByteView>(text, separator, limit, true);
 }
 
 std::size_t findText(ByteView text, ByteView needle, std::size_t from) {

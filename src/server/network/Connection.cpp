@@ -23,8 +23,8 @@ LogThrottle g_deadlineLog;
 
 Connection::Connection(asio::ip::tcp::socket socket, std::string address, RequestRouter& router, Limits limits,
                        ByteBudget& inputBudget, std::function<void(Connection*)> onClosed)
-    : m_socket(std::move(socket)), m_router(router), m_limits(limits),
-      m_inputBudget(inputBudget), m_onClosed(std::move(onClosed)), m_deadlineTimer(m_socket.get_executor()) {
+    : m_socket(std::move(socket)), m_router(router), m_limits(limits), m_inputBudget(inputBudget),
+      m_onClosed(std::move(onClosed)), m_deadlineTimer(m_socket.get_executor()) {
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     setAddress(std::move(address));
@@ -41,10 +41,9 @@ void Connection::readMore() {
     }
     // Asio tries the receive at once only when the last one filled the buffer, and otherwise
     // waits for readiness, so this costs no system call that finds nothing.
-    m_socket.async_read_some(asio::buffer(m_readBuffer),
-                             [self = shared_from_this()](const std::error_code& error, std::size_t bytes) {
-                                 self->onRead(error, bytes);
-                             });
+    m_socket.async_read_some(
+        asio::buffer(m_readBuffer),
+        [self = shared_from_this()](const std::error_code& error, std::size_t bytes) { self->onRead(error, bytes); });
 }
 
 void Connection::onRead(const std::error_code& error, std::size_t bytes) {
@@ -184,6 +183,13 @@ void Connection::send(ByteView cls, ByteView code, ByteView data) {
     const ByteSet wire = envelope::seal(envelope::buildPlain(cls, code, data, std::nullopt), m_limits.sealLevel);
     if (wire.empty()) {
         spdlog::error("connection: cannot seal a {}{} message", cls, code);
+        return;
+    }
+    sendSealed(wire);
+}
+
+void Connection::sendSealed(ByteView wire) {
+    if (!m_open) {
         return;
     }
     m_pending += framing::frameBody(m_numbers.next(), wire);

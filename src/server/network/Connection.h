@@ -40,6 +40,7 @@ public:
     void start();
 
     void send(ByteView cls, ByteView code, ByteView data) override;
+    void sendSealed(ByteView wire) override;
     bool isOpen() const override { return m_open; }
     void closeAfterSending() override { stopReading(); }
     Clock::time_point lastHeard() const override { return m_lastHeard; }

@@ -9,6 +9,7 @@
 #include "server/security/LoginThrottle.h"
 #include "server/security/PasswordHasher.h"
 #include "server/session/SessionRegistry.h"
+#include "server/social/Social.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
 #include "server/world/Game.h"
@@ -37,14 +38,15 @@ struct Server::Services {
     HashBudget hashBudget;
     StoreQueue store;
     SessionRegistry sessions;
+    Social social;
     ServerContext context;
     RequestRouter router;
 
     Services(Server& server, unsigned threads)
         : hasher(server.m_io.get_executor(), threads), throttle(server.m_config.throttle),
-          hashBudget(server.m_config.hashLimits),
-          store(*server.m_stores, server.m_io.get_executor()),
+          hashBudget(server.m_config.hashLimits), store(*server.m_stores, server.m_io.get_executor()),
           sessions(store, server.m_config.keepAliveInterval, server.m_config.sessionMaxIdle),
+          social(2 * server.m_config.keepAliveInterval, server.m_config.sealLevel),
           context{sessions,
                   *server.m_content,
                   hasher,
@@ -53,7 +55,8 @@ struct Server::Services {
                   store,
                   server.m_io.get_executor(),
                   [&server] { return server.wallClock(); },
-                  *server.m_game},
+                  *server.m_game,
+                  social},
           router(context) {}
 };
 
@@ -79,9 +82,13 @@ std::string Server::address() const {
     return m_config.host + ":" + std::to_string(m_port);
 }
 
-uint16_t Server::picturePort() const { return m_game ? m_game->picturePort() : 0; }
+uint16_t Server::picturePort() const {
+    return m_game ? m_game->picturePort() : 0;
+}
 
-std::string Server::pictureAddress() const { return m_config.host + ":" + std::to_string(picturePort()); }
+std::string Server::pictureAddress() const {
+    return m_config.host + ":" + std::to_string(picturePort());
+}
 
 bool Server::start(std::string& error) {
     m_game = Game::start(m_config, error);
@@ -148,6 +155,7 @@ bool Server::start(std::string& error) {
     accept();
     schedulePersist();
     scheduleSettingsCheck();
+    scheduleSweep();
     return true;
 }
 
@@ -224,6 +232,25 @@ void Server::schedulePersist() {
                 schedulePersist();
             }
         });
+    });
+}
+
+// Characters whose connection is gone past the keep-alive window leave their place; expired
+// chat budgets, probes and flights are forgotten.
+void Server::scheduleSweep() {
+    const auto interval = std::clamp<std::chrono::milliseconds>(
+        m_config.keepAliveInterval / 4, std::chrono::milliseconds(20), std::chrono::seconds(30));
+    m_sweepTimer.expires_after(interval);
+    m_sweepTimer.async_wait([this](const std::error_code& error) {
+        if (error || m_stopping) {
+            return;
+        }
+        Social& social = m_services->social;
+        social.presence.sweep();
+        social.chat.forgetIdle();
+        social.probes.forgetExpired();
+        social.travel.forgetExpired(wallClock());
+        scheduleSweep();
     });
 }
 
@@ -324,6 +351,7 @@ void Server::beginStop() {
     m_acceptTimer.cancel();
     m_game->stopPictures();
     m_settingsTimer.cancel();
+    m_sweepTimer.cancel();
     m_stopTimer.expires_after(m_config.stopDeadline);
     m_stopTimer.async_wait([this](const std::error_code& error) {
         if (error) {

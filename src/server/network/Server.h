@@ -68,6 +68,7 @@ private:
     void admit(asio::ip::tcp::socket socket);
     void schedulePersist();
     void scheduleSettingsCheck();
+    void scheduleSweep();
     // Looks for commits of admin commands on the store's thread; applies them, then `then()`.
     void checkSettings(std::function<void()> then);
     void beginStop();
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<ContentStore> m_content;
     std::unique_ptr<Game> m_game;
     asio::steady_timer m_settingsTimer{m_io};
+    asio::steady_timer m_sweepTimer{m_io};
     int64_t m_settingsVersion = -1;
     bool m_finalPersist = false;
     struct Services;

@@ -5,6 +5,7 @@
 #include "server/character/CharacterGrowth.h"
 #include "server/character/CharacterRules.h"
 #include "server/content/ContentStore.h"
+#include "server/social/Social.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
 #include "server/world/Game.h"
@@ -158,7 +159,12 @@ void enterGame(const CallPtr& call) {
         call->reply->send("-2");
         return;
     }
-    answerWithCharacter(call, "0", [](const StoredCharacter&) { return ByteSet("1"); });
+    answerWithCharacter(call, "0", [call](const StoredCharacter& c) {
+        // Entering the game puts the character at its place, where the others see it arrive.
+        const World::Place& place = call->ctx.game.world().placeOrStart(c.place);
+        call->ctx.social.presence.arrive(c.playerId, c.name, c.race, place.key, call->peer);
+        return ByteSet("1");
+    });
 }
 
 void talentPool(const CallPtr& call) {
@@ -237,41 +243,44 @@ void attributes(const CallPtr& call) {
     });
 }
 
+ByteSet personalInfoFields(const ServerContext& ctx, const StoredCharacter& c) {
+    const Game& game = ctx.game;
+    const World& world = game.world();
+    const int64_t now = ctx.wallClock();
+    const int64_t secondsPerYear = std::max<int64_t>(1, ctx.content.clock().secondsPerYear);
+    const Attributes total = characterGrowth::total(world, c);
+    FieldList fields(separators::FIELD_SEPARATOR);
+    fields.add(c.name);
+    fields.add(world.realm(c.realm).name);
+    fields.add(c.identity);
+    fields.add(c.title);
+    fields.add(c.faction);
+    fields.add(c.factionPost);
+    fields.add(c.rebirths);
+    fields.add(c.lifespan);
+    fields.add(c.startAge + std::max<int64_t>(0, now - c.createdAt) / secondsPerYear);
+    fields.add(c.race);
+    fields.add(c.sex);
+    fields.add(c.father);
+    fields.add(c.mother);
+    fields.add(c.master);
+    fields.add(c.partner);
+    for (const auto a : {Attributes::CONSTITUTION, Attributes::COMPREHENSION, Attributes::MIND, Attributes::SENSE,
+                         Attributes::AGILITY, Attributes::SOUL, Attributes::LUCK}) {
+        fields.add(total[a]);
+    }
+    fields.add(c.sin);
+    fields.add(bodyLink(game, c));
+    return fields.build();
+}
+
 void personalInfo(const CallPtr& call) {
     if (!call->speaksFor(call->request.data)) {
         call->reply->send("-1");
         return;
     }
-    const Game& game = call->ctx.game;
-    const int64_t now = call->ctx.wallClock();
-    const int64_t secondsPerYear = std::max<int64_t>(1, call->ctx.content.clock().secondsPerYear);
-    answerWithCharacter(call, "-1", [&game, now, secondsPerYear](const StoredCharacter& c) {
-        const World& world = game.world();
-        const Attributes total = characterGrowth::total(world, c);
-        FieldList fields(separators::FIELD_SEPARATOR);
-        fields.add(c.name);
-        fields.add(world.realm(c.realm).name);
-        fields.add(c.identity);
-        fields.add(c.title);
-        fields.add(c.faction);
-        fields.add(c.factionPost);
-        fields.add(c.rebirths);
-        fields.add(c.lifespan);
-        fields.add(c.startAge + std::max<int64_t>(0, now - c.createdAt) / secondsPerYear);
-        fields.add(c.race);
-        fields.add(c.sex);
-        fields.add(c.father);
-        fields.add(c.mother);
-        fields.add(c.master);
-        fields.add(c.partner);
-        for (const auto a : {Attributes::CONSTITUTION, Attributes::COMPREHENSION, Attributes::MIND, Attributes::SENSE,
-                             Attributes::AGILITY, Attributes::SOUL, Attributes::LUCK}) {
-            fields.add(total[a]);
-        }
-        fields.add(c.sin);
-        fields.add(bodyLink(game, c));
-        return fields.build();
-    });
+    const ServerContext& ctx = call->ctx;
+    answerWithCharacter(call, "-1", [&ctx](const StoredCharacter& c) { return personalInfoFields(ctx, c); });
 }
 
 void setBodyImage(const CallPtr& call) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/requests/Call.h"
+#include "server/store/CharacterStore.h"
 
 // Entering the game "04", the talent pool "05", character creation "06", the attribute panel
 // "07", personal information "60" and the body image "61".
@@ -28,6 +29,9 @@ void attributes(const CallPtr& call);
 
 // "60": the player id. Answers the 24 fields of the personal information, or -1.
 void personalInfo(const CallPtr& call);
+
+// The 24 fields of "60" for a character (also what a granted probe reads, "62").
+ByteSet personalInfoFields(const ServerContext& ctx, const StoredCharacter& c);
 
 // "61": id and an http/https link, each followed by "|&|". Answers 1 when the link is stored,
 // -3 for a link that is refused, -2 without a character, -1 for malformed data or another

@@ -7,8 +7,11 @@
 #include "server/requests/ContentRequests.h"
 #include "server/requests/GatheringRequests.h"
 #include "server/requests/ItemRequests.h"
+#include "server/requests/PlaceRequests.h"
+#include "server/requests/SocialRequests.h"
 #include "server/session/SessionRegistry.h"
 #include "server/session/Ticket.h"
+#include "server/social/Social.h"
 
 #include <spdlog/spdlog.h>
 
@@ -35,6 +38,14 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"08", {"-1", contentRequests::keepAlive}},
         {"60", {"-1", characterRequests::personalInfo}},
         {"61", {"-1", characterRequests::setBodyImage}},
+        {"09", {"-1", placeRequests::whereAmI}},
+        {"10", {"-1", placeRequests::showPlace}},
+        {"11", {"-1", placeRequests::areas}},
+        {"46", {"-1", placeRequests::nearby}},
+        {"57", {"-1", placeRequests::mayFly}},
+        {"58", {"-1", placeRequests::flightDestinations}},
+        {"59", {"-1", placeRequests::placeInfo}},
+        {"62", {"-1", socialRequests::probedRecord}},
         // items, backpacks and gathering
         {"12", {"-1", gatheringRequests::resources}},
         {"13", {"-1", itemRequests::itemDetail}},
@@ -44,6 +55,12 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"39", {"-2", itemRequests::useItem}},
         {"56", {"-1", gatheringRequests::startGathering}},
         {"63", {"-1", itemRequests::destroyStack}},
+    };
+    // DF0002 from clients: no reply; a refused one is dropped.
+    m_pushRoutes = {
+        {"02", {"", socialRequests::chat}},
+        {"12", {"", socialRequests::probe}},
+        {"13", {"", socialRequests::answerProbe}},
     };
 }
 
@@ -67,12 +84,14 @@ void RequestRouter::dispatch(const std::shared_ptr<Peer>& peer, Request request,
         }
         return;
     }
-    if (request.cls != envelope::CLASS_REQUEST) {
+    const bool fromClient = request.cls == envelope::CLASS_PUSH;
+    if (request.cls != envelope::CLASS_REQUEST && !fromClient) {
         spdlog::debug("request: class {} dropped", request.cls);
         return;
     }
-    const auto route = m_routes.find(request.code);
-    if (route == m_routes.end()) {
+    const auto& routes = fromClient ? m_pushRoutes : m_routes;
+    const auto route = routes.find(request.code);
+    if (route == routes.end()) {
         spdlog::debug("request: code {} dropped", request.code);
         return;
     }
@@ -94,14 +113,19 @@ void RequestRouter::dispatch(const std::shared_ptr<Peer>& peer, Request request,
         }
     }
     auto reply = std::make_shared<Reply>(peer, request.cls, request.code);
+    const auto refuse = [&] {
+        if (!route->second.refusal.empty()) {
+            reply->send(route->second.refusal);
+        }
+    };
     if (!session) {
-        reply->send(route->second.refusal);
+        refuse();
         return;
     }
     if (!session->counters.accept(request.counter)) {
         g_counterLog.warn("request: counter {} refused on session {} (used before or out of range)", request.counter,
                           session->id);
-        reply->send(route->second.refusal);
+        refuse();
         return;
     }
     session->lastUsed = Peer::Clock::now();
@@ -110,6 +134,9 @@ void RequestRouter::dispatch(const std::shared_ptr<Peer>& peer, Request request,
         session->peer = peer;
         peer->setSession(session);
         spdlog::info("session {} resumed on a new connection", session->id);
+    }
+    if (session->playerId > 0) {
+        m_ctx.social.presence.heard(session->playerId, peer);
     }
     route->second.handler(std::make_shared<Call>(Call{m_ctx, peer, std::move(session), std::move(request), reply}));
 }

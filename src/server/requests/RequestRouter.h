@@ -10,13 +10,14 @@ namespace qp::server {
 
 // Routes each decoded request to its handler by class and code, after the session checks:
 //  - DF0003 "00" opens a new session on the connection and answers DF0003 "00" with its ticket;
-//  - a DF0001 request must carry the ticket of its connection's session, or, on a connection
+//  - a DF0001 request, and a DF0002 message from a client (chat, probes), must carry the ticket of its connection's
+//  session, or, on a connection
 //    without one, a ticket the server knows;
 //  - each trailer counter is accepted once per session.
 // Only a request that passes every check moves a session to its connection (resumes it there).
-// A request that fails a check gets its code's refusal value. Unknown classes and codes are
-// dropped without a reply. While a ticket is looked up in the database, the connection's later
-// messages wait behind it, so each connection's requests are still taken in order.
+// A DF0001 request that fails a check gets its code's refusal value; a DF0002 one is dropped. Unknown classes and codes
+// are dropped without a reply. While a ticket is looked up in the database, the connection's later messages wait behind
+// it, so each connection's requests are still taken in order.
 class RequestRouter {
 public:
     // Messages that may wait behind one ticket lookup; a connection that sends more is closed.
@@ -37,7 +38,8 @@ private:
     void lookUp(const std::shared_ptr<Peer>& peer, Request request);
 
     ServerContext& m_ctx;
-    std::map<ByteSet, Route> m_routes;
+    std::map<ByteSet, Route> m_routes;     // DF0001
+    std::map<ByteSet, Route> m_pushRoutes; // DF0002 sent by clients
     // Connections waiting for a ticket lookup, with the messages that arrived meanwhile.
     std::unordered_map<Peer*, std::deque<Request>> m_held;
 };

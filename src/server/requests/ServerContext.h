@@ -14,6 +14,7 @@ class HashBudget;
 class LoginThrottle;
 class PasswordHasher;
 class SessionRegistry;
+struct Social;
 class StoreQueue;
 
 // What request handlers work with. Everything here is used on the server's one thread
@@ -32,6 +33,8 @@ struct ServerContext {
     std::function<int64_t()> wallClock;
     // The world's content, the picture links and presence marks.
     Game& game;
+    // Who is where, chat budgets, probes and flights; pushes to other players go through it.
+    Social& social;
 };
 
 } // namespace qp::server

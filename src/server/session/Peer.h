@@ -20,6 +20,9 @@ public:
 
     // Queues one message (class, code, data) for the client; nothing happens once it is closed.
     virtual void send(ByteView cls, ByteView code, ByteView data) = 0;
+    // Queues a message sealed already (envelope::seal), so that one push to many connections is
+    // sealed once.
+    virtual void sendSealed(ByteView wire) = 0;
     virtual bool isOpen() const = 0;
     // Reads nothing more and closes once the requests in hand are answered and written.
     virtual void closeAfterSending() = 0;

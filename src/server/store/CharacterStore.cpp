@@ -24,6 +24,7 @@ CharacterStore::CharacterStore(Database& db)
                           "?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, "
                           "?33, ?34, ?35)")),
       m_setBodyLink(db.prepare("UPDATE characters SET body_link = ?2 WHERE player_id = ?1")),
+      m_setPlace(db.prepare("UPDATE characters SET place = ?2 WHERE player_id = ?1")),
       m_saveGrowth(db.prepare("UPDATE characters SET cultivation = ?2, cultivation_rest = ?3, cultivation_at = ?4, "
                               "seen_at = ?5, life = ?6, life_at = ?7 WHERE player_id = ?1")) {}
 
@@ -125,6 +126,13 @@ bool CharacterStore::setBodyLink(int64_t playerId, ByteView link) {
     m_setBodyLink.reset().bind(1, playerId).bindBlob(2, link);
     const bool ok = m_setBodyLink.run() && sqlite3_changes(m_db.handle()) == 1;
     m_setBodyLink.reset();
+    return ok;
+}
+
+bool CharacterStore::setPlace(int64_t playerId, ByteView place) {
+    m_setPlace.reset().bind(1, playerId).bindBlob(2, place);
+    const bool ok = m_setPlace.run() && sqlite3_changes(m_db.handle()) == 1;
+    m_setPlace.reset();
     return ok;
 }
 

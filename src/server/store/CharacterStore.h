@@ -55,6 +55,7 @@ public:
     bool create(const StoredCharacter& character, ByteView nameKey);
 
     bool setBodyLink(int64_t playerId, ByteView link);
+    bool setPlace(int64_t playerId, ByteView place);
     // Writes the computed growth and the last time the player was heard from.
     bool saveGrowth(const StoredCharacter& character);
 
@@ -65,6 +66,7 @@ private:
     Statement m_nameTaken;
     Statement m_insert;
     Statement m_setBodyLink;
+    Statement m_setPlace;
     Statement m_saveGrowth;
 };
 

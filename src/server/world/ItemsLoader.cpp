@@ -96,7 +96,7 @@ void readKinds(Reader& r, const toml::table& root, ItemCatalog& items) {
     }
 }
 
-void readResources(Reader& r, const toml::table& root, ItemCatalog& items) {
+void readResources(Reader& r, const toml::table& root, const World& world, ItemCatalog& items) {
     const auto tables = r.tables(root, "resources");
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const toml::table& t = *tables[i];
@@ -105,6 +105,9 @@ void readResources(Reader& r, const toml::table& root, ItemCatalog& items) {
         ItemCatalog::Resource res;
         res.id = r.integer(t, path, "id", 1, MAX_ID);
         res.place = r.key(t, path, "place");
+        if (!world.findPlace(res.place)) {
+            r.fail(t.get("place"), path + ".place", "no place has the key \"" + res.place + "\"");
+        }
         res.kind = r.integer(t, path, "item", 1, MAX_ID);
         res.quantity = r.integer(t, path, "quantity", 1, 1'000'000);
         res.ticks = r.integer(t, path, "ticks", 1, 3600);
@@ -134,7 +137,7 @@ void readItems(Reader& reader, const toml::table& root, World& world) {
     readRules(reader, root, items);
     readAttributes(reader, root, items);
     readKinds(reader, root, items);
-    readResources(reader, root, items);
+    readResources(reader, root, world, items);
 }
 
 } // namespace qp::server::worldLoader

@@ -19,4 +19,21 @@ const World::Realm& World::realm(int64_t index) const {
     return realms[static_cast<std::size_t>(std::clamp<int64_t>(index, 0, last))];
 }
 
+const World::Place* World::findPlace(std::string_view key) const {
+    for (const Place& place : places) {
+        if (place.key == key) {
+            return &place;
+        }
+    }
+    return nullptr;
+}
+
+const World::Place& World::placeOrStart(std::string_view key) const {
+    if (const Place* place = findPlace(key)) {
+        return *place;
+    }
+    const Place* start = findPlace(this->start.key);
+    return start ? *start : this->start;
+}
+
 } // namespace qp::server

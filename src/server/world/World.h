@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qp::server {
@@ -33,7 +34,20 @@ struct World {
     struct Place {
         std::string key; // ASCII
         ByteSet name;
+        std::string picture;            // a link as for Sex
+        ByteSet description;            // "信息"
+        ByteSet summary;                // one line, shown where the place is listed as an area
+        ByteSet actions;                // the action rows, joined with "//"
+        std::string leave;              // where "离开" leads
+        std::vector<std::string> areas; // keys of the places "展开" lists, in order
     };
+    // Flying between regions: from the realm `minRealm` (an index) on, to `destinations`; after
+    // a flight the character rests `cooldownSeconds` before the next one.
+    struct Flight {
+        int64_t minRealm = 0;
+        int64_t cooldownSeconds = 0;
+        std::vector<std::string> destinations;
+    } flight;
 
     struct Character {
         int64_t talentPoints = 0; // the pool a new character spreads
@@ -54,13 +68,17 @@ struct World {
     std::vector<Sex> sexes;
     std::vector<Race> races;
     std::vector<Realm> realms; // in order; a new character starts in the first
-    Place start;
+    Place start;               // key and name; the full place is in `places`
+    std::vector<Place> places; // the start place among them
     ItemCatalog items;
 
     const Sex* findSex(ByteView name) const;
     const Race* findRace(ByteView name) const;
     // Never null: an index out of range gives the nearest realm.
     const Realm& realm(int64_t index) const;
+    const Place* findPlace(std::string_view key) const;
+    // The stored place of a character, or the start place when the world no longer has it.
+    const Place& placeOrStart(std::string_view key) const;
     int64_t maxLife(const Attributes& total) const {
         return character.baseLife + character.lifePerConstitution * total[Attributes::CONSTITUTION];
     }

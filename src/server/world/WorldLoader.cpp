@@ -2,6 +2,7 @@
 
 #include "server/world/BuiltInWorld.h"
 #include "server/world/ItemsLoader.h"
+#include "server/world/PlacesLoader.h"
 #include "server/world/WorldReader.h"
 #include "text/Gbk.h"
 
@@ -133,7 +134,8 @@ std::optional<World> parse(std::string_view text, const std::string& fileName, s
     Reader reader(fileName);
     World world;
     try {
-        std::vector<std::string_view> keys = {"character", "cultivation", "start", "sexes", "races", "realms"};
+        std::vector<std::string_view> keys = {"character", "cultivation", "start",  "sexes",
+                                              "races",     "realms",      "places", "flight"};
         keys.insert(keys.end(), ITEM_KEYS.begin(), ITEM_KEYS.end());
         reader.onlyKeys(root, "", keys);
         readCharacter(reader, root, world);
@@ -142,7 +144,8 @@ std::optional<World> parse(std::string_view text, const std::string& fileName, s
         readSexes(reader, root, world);
         readRaces(reader, root, world);
         readRealms(reader, root, world);
-        readItems(reader, root, world);
+        readPlaces(reader, root, world);
+        readItems(reader, root, world); // after the places: resources lie at them
     } catch (const LoadError& e) {
         error = e.message;
         return std::nullopt;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "server/world/World.h"
+#include "text/ByteSet.h"
 #include "text/Gbk.h"
 
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <sstream>
 #include <string>

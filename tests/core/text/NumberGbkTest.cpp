@@ -32,6 +32,7 @@ TEST(Gbk, PublishedBytes) {
 TEST(Gbk, BadInputIsReplacedNotLost) {
     EXPECT_EQ(qp::gbkToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(qp::gbkToUtf8("a\xD6"), "a\xEF\xBF\xBD"); // truncated pair
+    EXPECT_EQ(qp::gbkToUtf8("\xD6\xD0\xCE\xC4"), "中文");   // and the next text starts afresh
     EXPECT_EQ(qp::utf8ToGbk("a😀b"), "a?b");            // no GBK form
     EXPECT_TRUE(qp::isValidGbk("ab\xD6\xD0"));
     EXPECT_FALSE(qp::isValidGbk("ab\xD6"));

@@ -33,6 +33,8 @@ TEST(Split, BothRulesOnTheWorkedExamples) {
     for (const auto& c : cases) {
         EXPECT_EQ(qp::splitBytes(c.input, c.separator, c.limit), c.bytePieces) << c.name;
         EXPECT_EQ(qp::splitText(c.input, c.separator, c.limit), c.textPieces) << c.name;
+        const std::vector<std::string_view> views = qp::splitTextViews(c.input, c.separator, c.limit);
+        EXPECT_EQ(std::vector<ByteSet>(views.begin(), views.end()), c.textPieces) << c.name;
     }
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "text/ByteSet.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace qp {
+
+// One row of the backpack: the stack the server keeps, the item kind in it and how many.
+struct BackpackStack {
+    QString stackId;
+    QString name;
+    QString quantity;
+    QString typeName; // ItemTypeTable::nameOf of the type code
+    QString itemId;
+
+    bool operator==(const BackpackStack&) const = default;
+};
+
+// Reply "15": entries "|*|" apart, each five fields "|￥|" apart (stackId, name, quantity,
+// typeCode, itemId; more are ignored), then "|）|" and the capacity.
+class BackpackReply {
+public:
+    // Nothing for an empty payload or one that does not split into exactly two parts at "|）|".
+    // Entries with fewer than five fields are left out; an empty item part gives no stacks.
+    static std::optional<BackpackReply> parse(ByteView data);
+
+    std::vector<BackpackStack> stacks;
+    QString capacity;
+};
+
+} // namespace qp

@@ -1,0 +1,151 @@
+#include "server/social/Presence.h"
+
+#include "protocol/Envelope.h"
+#include "protocol/FieldList.h"
+#include "protocol/Separators.h"
+#include "text/Number.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace qp::server {
+namespace {
+
+constexpr ByteView LEFT = "1";
+constexpr ByteView ARRIVED = "2";
+
+} // namespace
+
+void Presence::arrive(int64_t id, ByteView name, ByteView race, const std::string& place,
+                      const std::shared_ptr<Peer>& peer, Peer::Clock::time_point now) {
+    auto [it, added] = m_people.try_emplace(id);
+    Person& person = it->second;
+    person.peer = peer;
+    person.heard = now;
+    if (!added && person.place == place) {
+        return;
+    }
+    if (!added) {
+        announce(person, LEFT);
+        m_byPlace[person.place].erase(id);
+        if (m_byPlace[person.place].empty()) {
+            m_byPlace.erase(person.place);
+        }
+    }
+    person.id = id;
+    person.name = ByteSet(name);
+    person.race = ByteSet(race);
+    person.place = place;
+    m_byPlace[place].insert(id);
+    announce(person, ARRIVED);
+}
+
+void Presence::leave(int64_t id) {
+    const auto it = m_people.find(id);
+    if (it == m_people.end()) {
+        return;
+    }
+    const Person person = std::move(it->second);
+    m_people.erase(it);
+    if (auto here = m_byPlace.find(person.place); here != m_byPlace.end()) {
+        here->second.erase(id);
+        if (here->second.empty()) {
+            m_byPlace.erase(here);
+        }
+    }
+    announce(person, LEFT);
+}
+
+void Presence::heard(int64_t id, const std::shared_ptr<Peer>& peer, Peer::Clock::time_point now) {
+    if (const auto it = m_people.find(id); it != m_people.end()) {
+        it->second.peer = peer;
+        it->second.heard = now;
+    }
+}
+
+std::size_t Presence::sweep(Peer::Clock::time_point now) {
+    std::vector<int64_t> gone;
+    for (const auto& [id, person] : m_people) {
+        const auto peer = person.peer.lock();
+        const bool open = peer && peer->isOpen();
+        const auto last = open ? std::max(person.heard, peer->lastHeard()) : person.heard;
+        if (now - last > m_window) {
+            gone.push_back(id);
+        }
+    }
+    for (const int64_t id : gone) {
+        leave(id);
+    }
+    return gone.size();
+}
+
+const Presence::Person* Presence::find(int64_t id) const {
+    const auto it = m_people.find(id);
+    return it == m_people.end() ? nullptr : &it->second;
+}
+
+std::vector<const Presence::Person*> Presence::at(const std::string& place) const {
+    std::vector<const Person*> people;
+    if (const auto here = m_byPlace.find(place); here != m_byPlace.end()) {
+        for (const int64_t id : here->second) {
+            people.push_back(&m_people.at(id));
+        }
+    }
+    return people;
+}
+
+void Presence::announce(const Person& person, ByteView event) const {
+    FieldList fields(separators::FIELD_SEPARATOR);
+    fields.add(decimal(person.id));
+    fields.add(person.name);
+    fields.add(person.race);
+    fields.add(event);
+    pushToPlace(person.place, "01", fields.build(), person.id);
+}
+
+template <typename Ids> void Presence::pushSealed(const Ids& ids, ByteView code, ByteView data, int64_t except) const {
+    ByteSet wire;
+    for (const auto& entry : ids) {
+        int64_t id;
+        if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, int64_t>) {
+            id = entry;
+        } else {
+            id = entry.first;
+        }
+        if (id == except) {
+            continue;
+        }
+        const auto person = m_people.find(id);
+        if (person == m_people.end()) {
+            continue;
+        }
+        const auto peer = person->second.peer.lock();
+        if (!peer || !peer->isOpen()) {
+            continue;
+        }
+        if (wire.empty()) {
+            wire = envelope::seal(envelope::buildPlain(envelope::CLASS_PUSH, code, data, std::nullopt), m_sealLevel);
+            if (wire.empty()) {
+                return;
+            }
+        }
+        peer->sendSealed(wire);
+    }
+}
+
+void Presence::pushTo(int64_t id, ByteView code, ByteView data) const {
+    const int64_t ids[] = {id};
+    pushSealed(ids, code, data, 0);
+}
+
+void Presence::pushToPlace(const std::string& place, ByteView code, ByteView data, int64_t except) const {
+    if (const auto here = m_byPlace.find(place); here != m_byPlace.end()) {
+        pushSealed(here->second, code, data, except);
+    }
+}
+
+void Presence::pushToAll(ByteView code, ByteView data) const {
+    pushSealed(m_people, code, data, 0);
+}
+
+} // namespace qp::server

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "server/session/Peer.h"
+#include "text/ByteSet.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qp::server {
+
+// Who is where: the characters in the world, indexed by place, each with the connection it was
+// last heard on. Entering, moving and leaving push DF0002 "01" (id, name, race, event: 2 arrived,
+// 1 left) to every other character at the place; a push is sealed once and the same bytes go to
+// each connection. A character is listed at most once. Used on the server's thread.
+class Presence {
+public:
+    struct Person {
+        int64_t id = 0;
+        ByteSet name;
+        ByteSet race;
+        std::string place;
+        std::weak_ptr<Peer> peer;
+        Peer::Clock::time_point heard;
+    };
+
+    // A character counts as gone once its connection has been closed or silent this long.
+    // `sealLevel`: the zlib level of the pushes.
+    Presence(std::chrono::milliseconds window, int sealLevel) : m_window(window), m_sealLevel(sealLevel) {}
+
+    // Puts the character at `place` (entering the world or moving); the old place hears it
+    // leave, the new one arrive. Nothing is pushed when it is there already.
+    void arrive(int64_t id, ByteView name, ByteView race, const std::string& place, const std::shared_ptr<Peer>& peer,
+                Peer::Clock::time_point now = Peer::Clock::now());
+    void leave(int64_t id);
+    // The character spoke through `peer` (any request): it is still here, and pushes go there.
+    void heard(int64_t id, const std::shared_ptr<Peer>& peer, Peer::Clock::time_point now = Peer::Clock::now());
+    // Characters whose connection is closed or silent past the window leave. Returns how many.
+    std::size_t sweep(Peer::Clock::time_point now = Peer::Clock::now());
+
+    const Person* find(int64_t id) const;
+    // The characters at `place`, by id.
+    std::vector<const Person*> at(const std::string& place) const;
+    std::size_t size() const { return m_people.size(); }
+
+    // DF0002 pushes: to one character, to everyone at a place but `except`, to everyone.
+    void pushTo(int64_t id, ByteView code, ByteView data) const;
+    void pushToPlace(const std::string& place, ByteView code, ByteView data, int64_t except = 0) const;
+    void pushToAll(ByteView code, ByteView data) const;
+
+private:
+    void announce(const Person& person, ByteView event) const;
+    template <typename Ids> void pushSealed(const Ids& ids, ByteView code, ByteView data, int64_t except) const;
+
+    std::chrono::milliseconds m_window;
+    int m_sealLevel;
+    std::unordered_map<int64_t, Person> m_people;
+    std::unordered_map<std::string, std::set<int64_t>> m_byPlace;
+};
+
+} // namespace qp::server
