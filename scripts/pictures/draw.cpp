@@ -3,7 +3,8 @@
 // background; and one landscape (320 x 200) for each place of the world file, in the same ink.
 // Built and run by the build (src/server/CMakeLists.txt); needs only zlib.
 //   qp-draw-pictures FOLDER    writes FOLDER/avatars/{male,female}.png, FOLDER/bodies/{male,female}.png
-//                              and FOLDER/places/KEY.png
+//                              and FOLDER/places/KEY.png, and the item pictures FOLDER/items/*.png
+//                              (100 x 100)
 #include <zlib.h>
 
 #include <algorithm>
@@ -356,6 +357,181 @@ bool drawAvatar(const std::filesystem::path& file, bool male) {
     return c.savePng(file);
 }
 
+// ---- item pictures (100 x 100): one motif per kind of thing, tinted per item ---------------
+
+enum class Motif { Bamboo, Log, Stone, Clay, Ore, Herb, Root, Flower, Hide, Scroll, DaoOrb, SpiritOrb };
+
+struct ItemPicture {
+    const char* file;
+    Motif motif;
+    Rgb tint;
+};
+
+// The pictures the world file's items name ("/items/FILE").
+constexpr ItemPicture ITEM_PICTURES[] = {
+    {"qingzhu", Motif::Bamboo, {70, 130, 80}},      {"songmu", Motif::Log, {130, 92, 58}},
+    {"qingshi", Motif::Stone, {92, 110, 112}},      {"niantu", Motif::Clay, {176, 134, 74}},
+    {"lingmu", Motif::Log, {96, 130, 96}},          {"baiyushi", Motif::Stone, {214, 212, 200}},
+    {"tiekuang", Motif::Ore, {112, 80, 64}},        {"tongkuang", Motif::Ore, {80, 140, 120}},
+    {"hantie", Motif::Ore, {50, 62, 84}},           {"jinsha", Motif::Ore, {206, 168, 72}},
+    {"xuanjing", Motif::Ore, {74, 60, 120}},        {"liuhuang", Motif::Ore, {210, 190, 70}},
+    {"lingcao", Motif::Herb, {90, 160, 110}},       {"qingyecao", Motif::Herb, {70, 130, 70}},
+    {"xueshen", Motif::Root, {168, 52, 44}},        {"zizhi", Motif::Flower, {120, 70, 130}},
+    {"huangjing", Motif::Root, {196, 160, 80}},     {"shedanhua", Motif::Flower, {60, 120, 70}},
+    {"huanhuncao", Motif::Herb, {110, 150, 170}},   {"yetupi", Motif::Hide, {150, 140, 128}},
+    {"langpi", Motif::Hide, {110, 112, 116}},       {"xiongpi", Motif::Hide, {56, 46, 40}},
+    {"shetui", Motif::Hide, {180, 186, 150}},       {"lupi", Motif::Hide, {176, 120, 70}},
+    {"jianyi", Motif::Scroll, {60, 80, 110}},       {"quanyi", Motif::Scroll, {140, 60, 50}},
+    {"tuna", Motif::Scroll, {80, 120, 100}},        {"shuidao", Motif::DaoOrb, {60, 110, 170}},
+    {"huodao", Motif::DaoOrb, {200, 80, 50}},       {"mudao", Motif::DaoOrb, {80, 150, 80}},
+    {"shenshi", Motif::SpiritOrb, {120, 120, 190}}, {"menglingguang", Motif::SpiritOrb, {200, 170, 90}},
+};
+
+Rgb darker(Rgb c, double f) {
+    return {c.r * f, c.g * f, c.b * f};
+}
+
+void drawMotif(Canvas& c, const ItemPicture& item, int seed) {
+    const Rgb tint = item.tint;
+    switch (item.motif) {
+    case Motif::Bamboo:
+        for (int i = 0; i < 3; ++i) {
+            const double x = 34 + i * 16, top = 14 + (i % 2) * 8;
+            c.ink(segment({x, top}, {x + 2, 88}, 8), tint, 0.75, 1, 2, seed + i);
+            for (double y = top + 16; y < 86; y += 18) {
+                c.ink(segment({x - 4, y}, {x + 6, y}, 1.6), INK, 0.7, 0.5, 0.6, seed + 10 + i);
+            }
+        }
+        c.ink(curve({68, 30}, {82, 24}, {90, 30}, 4), tint, 0.6, 1, 1.5, seed + 20);
+        break;
+    case Motif::Log: {
+        const Shape body = polygon({{18, 42}, {70, 30}, {78, 62}, {26, 74}});
+        c.ink(body, tint, 0.7, 1.5, 3, seed);
+        c.outline(body, 1.6, 0.6, seed + 1);
+        c.ink(ellipse({74, 46}, 10, 16), darker(tint, 1.25), 0.9, 1, 1.5, seed + 2);
+        for (const double r : {4.0, 8.0, 12.0}) {
+            c.ink([r](P p) { return std::abs(std::hypot((p.x - 74) * 1.6, p.y - 46) - r) - 0.7; }, INK, 0.45, 0.5, 0.6,
+                  seed + 3);
+        }
+        break;
+    }
+    case Motif::Stone: {
+        const Shape rock = polygon({{22, 70}, {28, 40}, {50, 26}, {74, 34}, {82, 62}, {66, 78}, {36, 80}});
+        c.ink(rock, tint, 0.8, 1.5, 4, seed);
+        c.outline(rock, 1.8, 0.65, seed + 1);
+        c.ink(curve({40, 42}, {52, 52}, {48, 68}, 1.5), INK, 0.4, 0.6, 1, seed + 2);
+        break;
+    }
+    case Motif::Clay:
+        c.ink(ellipse({50, 66}, 32, 18), tint, 0.8, 2, 5, seed);
+        c.ink(ellipse({50, 58}, 20, 12), darker(tint, 1.15), 0.6, 2, 4, seed + 1);
+        c.outline(ellipse({50, 66}, 32, 18), 1.4, 0.45, seed + 2);
+        break;
+    case Motif::Ore: {
+        const Shape chunk = polygon({{24, 64}, {34, 32}, {58, 22}, {78, 40}, {74, 70}, {46, 80}});
+        c.ink(chunk, tint, 0.85, 1.2, 3, seed);
+        c.outline(chunk, 1.8, 0.7, seed + 1);
+        c.ink(polygon({{40, 40}, {56, 32}, {54, 50}}), darker(tint, 1.5), 0.7, 0.6, 1, seed + 2); // a glint
+        c.ink(circle({64, 56}, 3), PAPER, 0.6, 0.6, 0.6, seed + 3);
+        break;
+    }
+    case Motif::Herb:
+    case Motif::Flower:
+        c.ink(curve({50, 88}, {46, 60}, {52, 30}, 2.4), darker(tint, 0.7), 0.8, 0.8, 1, seed);
+        for (int i = 0; i < 4; ++i) {
+            const double y = 74 - i * 12, side = i % 2 ? 1 : -1;
+            c.ink(curve({50, y}, {50 + side * 14, y - 12}, {50 + side * 26, y - 6}, 5 - i * 0.6), tint, 0.75, 1, 1.5,
+                  seed + 1 + i);
+        }
+        if (item.motif == Motif::Flower) {
+            for (int i = 0; i < 5; ++i) {
+                const double a = i * 6.2832 / 5;
+                c.ink(ellipse({52 + 9 * std::cos(a), 24 + 9 * std::sin(a)}, 6, 6), darker(tint, 1.6), 0.8, 1, 1.5,
+                      seed + 10 + i);
+            }
+            c.ink(circle({52, 24}, 4), VERMILION, 0.8, 0.6, 0.6, seed + 16);
+        }
+        break;
+    case Motif::Root:
+        c.ink(ellipse({50, 58}, 12, 22), tint, 0.8, 1.5, 3, seed);
+        c.outline(ellipse({50, 58}, 12, 22), 1.4, 0.55, seed + 1);
+        for (int i = 0; i < 4; ++i) {
+            const double x = 42 + i * 5;
+            c.ink(curve({x, 76}, {x - 8 + i * 4, 84}, {x - 12 + i * 8, 94}, 1.4), darker(tint, 0.7), 0.6, 0.5, 1,
+                  seed + 2 + i);
+        }
+        c.ink(curve({50, 36}, {40, 20}, {30, 16}, 3), JADE, 0.7, 1, 1, seed + 8);
+        c.ink(curve({50, 36}, {60, 18}, {72, 14}, 3), JADE, 0.7, 1, 1, seed + 9);
+        break;
+    case Motif::Hide: {
+        const Shape hide = polygon({{30, 20},
+                                    {50, 28},
+                                    {70, 20},
+                                    {78, 40},
+                                    {72, 60},
+                                    {80, 82},
+                                    {58, 76},
+                                    {50, 86},
+                                    {42, 76},
+                                    {20, 82},
+                                    {28, 60},
+                                    {22, 40}});
+        c.ink(hide, tint, 0.75, 1.5, 4, seed);
+        c.outline(hide, 1.5, 0.5, seed + 1);
+        c.ink(ellipse({50, 52}, 10, 20), darker(tint, 1.2), 0.35, 2, 4, seed + 2);
+        break;
+    }
+    case Motif::Scroll: {
+        const Shape sheet = polygon({{24, 30}, {76, 30}, {76, 70}, {24, 70}});
+        c.ink(sheet, Rgb{246, 238, 214}, 0.9, 1, 1.5, seed);
+        c.outline(sheet, 1.2, 0.5, seed + 1);
+        c.ink(segment({20, 28}, {20, 72}, 7), tint, 0.85, 1, 1, seed + 2);
+        c.ink(segment({80, 28}, {80, 72}, 7), tint, 0.85, 1, 1, seed + 3);
+        for (int i = 0; i < 4; ++i) {
+            c.ink(segment({34 + i * 10.0, 38}, {34 + i * 10.0, 62.0 - (i % 2) * 8}, 2), INK, 0.65, 0.5, 1,
+                  seed + 4 + i);
+        }
+        break;
+    }
+    case Motif::DaoOrb:
+        c.ink(circle({50, 50}, 30), tint, 0.3, 6, 8, seed);
+        c.ink([](P p) { return std::abs(std::hypot(p.x - 50, p.y - 50) - 26) - 1.5; }, INK, 0.7, 1, 3, seed + 1);
+        c.ink(curve({50, 24}, {30, 50}, {50, 76}, 3), tint, 0.85, 1, 2, seed + 2);
+        c.ink(circle({50, 38}, 4), INK, 0.7, 0.6, 0.6, seed + 3);
+        c.ink(circle({50, 62}, 4), darker(tint, 1.3), 0.8, 0.6, 0.6, seed + 4);
+        break;
+    case Motif::SpiritOrb:
+        c.ink(circle({50, 50}, 34), tint, 0.2, 8, 10, seed);
+        c.ink(circle({50, 50}, 18), tint, 0.5, 4, 6, seed + 1);
+        c.ink(circle({50, 50}, 7), PAPER, 0.9, 2, 2, seed + 2);
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * 6.2832 / 8;
+            c.ink(segment({50 + 22 * std::cos(a), 50 + 22 * std::sin(a)},
+                          {50 + 32 * std::cos(a), 50 + 32 * std::sin(a)}, 1.4),
+                  INK, 0.45, 0.5, 1, seed + 3 + i);
+        }
+        break;
+    }
+}
+
+bool drawItem(const std::filesystem::path& file, const ItemPicture& item, int seed) {
+    Canvas c(100, 100, 1.0, {0, 0});
+    c.paper(seed);
+    drawMotif(c, item, seed + 1);
+    seal(c, {84, 84}, 10, seed + 90);
+    return c.savePng(file);
+}
+
+bool drawItems(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    int seed = 500;
+    for (const ItemPicture& item : ITEM_PICTURES) {
+        if (!drawItem(folder / (std::string(item.file) + ".png"), item, seed += 7)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // ---- places: small ink landscapes, 320 x 200 ------------------------------------------------
 
@@ -421,11 +597,14 @@ const Scene SCENES[] = {
     {"ice_cave", SNOWY | CLIFF | CAVE, 30},
 };
 
-Shape rect(double x0, double y0, double x1, double y1) { return polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
+Shape rect(double x0, double y0, double x1, double y1) {
+    return polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
 
 void roof(Canvas& c, double x, double y, double w, double h, int seed) {
     c.ink(rect(x + w * 0.12, y, x + w * 0.88, y + h), Rgb{150, 140, 120}, 0.5, 1, 2, seed);
-    c.ink(polygon({{x - w * 0.08, y + 2}, {x + w * 0.2, y - h * 0.55}, {x + w * 0.8, y - h * 0.55}, {x + w * 1.08, y + 2}}),
+    c.ink(polygon(
+              {{x - w * 0.08, y + 2}, {x + w * 0.2, y - h * 0.55}, {x + w * 0.8, y - h * 0.55}, {x + w * 1.08, y + 2}}),
           INK, 0.8, 1, 2, seed + 1);
 }
 
@@ -574,7 +753,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder / "bodies");
     const bool ok = drawAvatar(folder / "avatars" / "male.png", true) &&
                     drawAvatar(folder / "avatars" / "female.png", false) &&
-                    drawBody(folder / "bodies" / "male.png", true) && drawBody(folder / "bodies" / "female.png", false);
+                    drawBody(folder / "bodies" / "male.png", true) &&
+                    drawBody(folder / "bodies" / "female.png", false) && drawItems(folder / "items");
     std::filesystem::create_directories(folder / "places");
     bool places = true;
     for (const Scene& scene : SCENES) {

@@ -121,11 +121,21 @@ bool ScriptRunner::runVerb(const std::string& line, int lineNumber, std::ostream
         return m_client.sendMessage(rest.substr(0, 2), scriptText::expand(rest.size() > 3 ? rest.substr(3) : "", id));
     }
     if (verb == "wait") {
-        // Prints what arrives, answers probes and keeps the session alive as the client does.
-        const auto seconds = toInt64(rest);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::max<int64_t>(0, seconds));
+        // "wait SECONDS", or "wait MSms" for a timed action's pause (a gathering's ticks). Prints
+        // what arrives, answers probes and keeps the session alive as the client does.
+        const bool millis = rest.size() > 2 && rest.ends_with("ms");
+        const std::string figure = millis ? rest.substr(0, rest.size() - 2) : rest;
+        if (!isDigits(figure) || figure.size() > 7) {
+            err << "line " << lineNumber << ": wait takes seconds, or milliseconds as MSms (at most 7 digits)\n";
+            return false;
+        }
+        const auto span = millis ? std::chrono::milliseconds(toInt64(figure))
+                                 : std::chrono::milliseconds(std::chrono::seconds(toInt64(figure)));
+        const auto end = std::chrono::steady_clock::now() + span;
         while (std::chrono::steady_clock::now() < end && m_client.connection().isOpen()) {
-            m_client.awaitPush("--", std::chrono::milliseconds(500));
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            m_client.awaitPush("--", std::clamp(left, std::chrono::milliseconds(1), std::chrono::milliseconds(500)));
             printOthers(out);
             if (m_client.request("08", id)) {
                 printOthers(out);

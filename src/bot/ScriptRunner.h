@@ -18,7 +18,8 @@ namespace qp::bot {
 //   probe ID        probe a character's spiritual sense (DF0002 "12")
 //   probes allow    answer probes that ask (push "12") with allow (default) or "probes refuse"
 //   send CODE DATA  any DF0002 message
-//   wait SECONDS    print what arrives meanwhile, keeping the session alive
+//   wait SECONDS    print what arrives meanwhile, keeping the session alive; "wait MSms" waits
+//                   milliseconds (a gathering's ticks)
 // Returns the number of lines that got no reply or could not be read.
 class ScriptRunner {
 public:

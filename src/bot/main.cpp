@@ -3,12 +3,15 @@
 //   qingping-bot [--server HOST:PORT] login ACCOUNT PASSWORD
 //   qingping-bot [--server HOST:PORT] create-character ACCOUNT PASSWORD NAME [--sex S] [--race R]
 //       [--points 2,2,2,1,1,1,1] [--avatar URL]   logs in, creates, prints the replies "07" and "60"
+//   qingping-bot [--server HOST:PORT] gather ACCOUNT PASSWORD PLACE ITEM   gathers once, prints "56" and "16"
+//   qingping-bot [--server HOST:PORT] backpack ACCOUNT PASSWORD             lists the backpack
 //   qingping-bot [--server HOST:PORT] script [FILE]      one "CODE DATA" request per line
 //   qingping-bot seal CLASS CODE DATA [--ticket T] [--counter N]   wire bytes as hex
 //   qingping-bot unseal HEX|-                                      wire bytes back to fields
 #include "bot/BotClient.h"
 #include "bot/Capture.h"
 #include "bot/CharacterSteps.h"
+#include "bot/ItemSteps.h"
 #include "bot/ScriptRunner.h"
 #include "bot/ScriptText.h"
 #include "text/Gbk.h"
@@ -68,6 +71,50 @@ const char* loginMeaning(int64_t v) {
     case -5: return "the account is online elsewhere";
     default: return v > 0 ? "logged in, player id" : "unknown";
     }
+}
+
+bool logInFor(qp::bot::BotClient& client, const std::string& account, const std::string& password) {
+    const auto id = client.logIn(qp::utf8ToGbk(account), qp::utf8ToGbk(password));
+    if (!id || *id <= 0) {
+        std::cerr << "login: " << (id ? loginMeaning(*id) : "no reply") << "\n";
+        return false;
+    }
+    return true;
+}
+
+// Logs in and gathers the resource of `item` at `place` once (waiting out its ticks).
+int gather(qp::bot::BotClient& client, const std::string& account, const std::string& password,
+           const std::string& place, const std::string& item) {
+    if (!logInFor(client, account, password)) {
+        return 2;
+    }
+    const auto gathering = qp::bot::itemSteps::gather(client, place, item);
+    if (!gathering) {
+        std::cerr << "no resource " << item << " at " << place << " (or no reply)\n";
+        return 2;
+    }
+    std::cout << "56 " << gathering->savingMs << "\n16 " << qp::bot::scriptText::render(gathering->result) << "\n";
+    return gathering->result.empty() || gathering->result.front() == '-' ? 2 : 0;
+}
+
+// Logs in and prints the backpack: one line per stack (stack id, name, quantity, type code,
+// item id), then the used and total stacks.
+int listBackpack(qp::bot::BotClient& client, const std::string& account, const std::string& password) {
+    if (!logInFor(client, account, password)) {
+        return 2;
+    }
+    const auto pack = qp::bot::itemSteps::backpack(client);
+    if (!pack) {
+        std::cerr << "no backpack reply\n";
+        return 1;
+    }
+    for (const auto& s : pack->stacks) {
+        std::cout << qp::bot::scriptText::render(s.id) << " " << qp::bot::scriptText::render(s.name) << " x"
+                  << qp::bot::scriptText::render(s.quantity) << " type " << qp::bot::scriptText::render(s.type)
+                  << " item " << qp::bot::scriptText::render(s.item) << "\n";
+    }
+    std::cout << pack->stacks.size() << "/" << qp::bot::scriptText::render(pack->capacity) << "\n";
+    return 0;
 }
 
 // Logs in, creates the character (unless the account has one) and prints the attribute and
@@ -136,6 +183,15 @@ int main(int argc, char** argv) {
         ->delimiter(',')
         ->expected(7);
     create->add_option("--avatar", character.avatarLink, "avatar link (default: the server's picture)");
+    std::string place, item;
+    auto* gatherCommand = app.add_subcommand("gather", "log in, gather ITEM at PLACE once, print \"56\" and \"16\"");
+    gatherCommand->add_option("account", account)->required();
+    gatherCommand->add_option("password", password)->required();
+    gatherCommand->add_option("place", place, "the key of the character's place")->required();
+    gatherCommand->add_option("item", item, "the item id of the resource")->required();
+    auto* backpackCommand = app.add_subcommand("backpack", "log in and list the backpack");
+    backpackCommand->add_option("account", account)->required();
+    backpackCommand->add_option("password", password)->required();
     auto* script = app.add_subcommand("script", "send one request per line: CODE DATA ({img}, {id} expand)");
     script->add_option("file", scriptFile, "script file, - for standard input")->capture_default_str();
 
@@ -237,6 +293,12 @@ int main(int argc, char** argv) {
     }
     if (create->parsed()) {
         return createCharacter(client, account, password, character, points);
+    }
+    if (gatherCommand->parsed()) {
+        return gather(client, account, password, place, item);
+    }
+    if (backpackCommand->parsed()) {
+        return listBackpack(client, account, password);
     }
     qp::bot::ScriptRunner runner(client);
     int failures;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -82,6 +83,36 @@ lifespan = 120
 name = "筑基期"
 cultivation_cap = 5000
 lifespan = 200
+
+[backpack]
+capacity = 40
+
+[gathering]
+saving_per_agility = 20
+saving_cap = 600
+slack_ms = 300
+
+[[item_attributes]]
+id = 1
+name = "药力"
+explanation = "药性之力。"
+
+[[items]]
+id = 301
+name = "灵草"
+type = 3
+picture = "/items/lingcao.png"
+description = "常见的灵药。/换行符/炼丹主药。"
+attributes = [{ id = 1, value = 3 }]
+
+[[resources]]
+id = 1
+place = "town"
+item = 301
+quantity = 10
+ticks = 5
+yield = 1
+regrowth_per_hour = 6
 )";
 
 std::string replaced(const std::string& from, const std::string& to) {
@@ -119,6 +150,36 @@ TEST(WorldLoader, ErrorsNameFileLineAndField) {
          "small.toml:14: cultivation.extra: unknown key"},
         {replaced("[[sexes]]", "[[sexes]"), "small.toml:19:"},
         {replaced("[start]\nplace = \"town\"\nname = \"小镇\"\n", ""), "start: missing"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        EXPECT_FALSE(worldLoader::parse(c.text, "small.toml", message)) << c.error;
+        EXPECT_NE(message.find(c.error), std::string::npos) << "got: " << message << "\nwanted: " << c.error;
+    }
+}
+
+TEST(WorldLoader, ItemErrorsNameFileLineAndField) {
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {replaced("capacity = 40", "capacity = 0"), "small.toml:43: backpack.capacity: a whole number from 1"},
+        {replaced("saving_cap = 600", "saving_cap = 1000"), "small.toml:47: gathering.saving_cap: a whole number"},
+        {replaced("type = 3", "type = 13"), "small.toml:58: items[1].type: a whole number from 1 to 12"},
+        {replaced("type = 3", "kind = 3"), "items[1].kind: unknown key"},
+        {replaced("{ id = 1, value = 3 }", "{ id = 2, value = 3 }"),
+         "small.toml:61: items[1].attributes[1].id: no [[item_attributes]] has this id"},
+        {replaced("{ id = 1, value = 3 }", "{ id = 1, value = 0 }"), "items[1].attributes[1].value: a value other"},
+        {replaced("description = \"常见", "description = \"|常见"), "small.toml:60: items[1].description: no control"},
+        {replaced("item = 301", "item = 302"), "small.toml:66: resources[1].item: no [[items]] has this id"},
+        {replaced("ticks = 5", "ticks = 0"), "small.toml:68: resources[1].ticks: a whole number from 1"},
+        {replaced("place = \"town\"\nitem", "place = \"Town\"\nitem"), "small.toml:65: resources[1].place: a key"},
+        {replaced("place = \"town\"\nitem", "place = \"field\"\nitem"),
+         "small.toml:65: resources[1].place: no place has the key \"field\""},
+        {SMALL + "\n[[resources]]\nid = 2\nplace = \"town\"\nitem = 301\nquantity = 1\nticks = 1\nyield = 1\n"
+                 "regrowth_per_hour = 0\n",
+         "small.toml:75: resources[2].item: this place already has a resource of this item"},
+        {replaced("[[items]]\nid = 301", "[[items]]\nid = 0"), "small.toml:56: items[1].id: a whole number from 1"},
     };
     for (const auto& c : cases) {
         std::string message;
@@ -177,10 +238,10 @@ TEST(WorldLoader, PlacesAreCheckedAndTheirWaysLeadToPlaces) {
         const char* error;
     } cases[] = {
         {broken("areas = [\"well\"]", "areas = [\"pond\"]"),
-         "places.toml:57: places[1].areas[1]: no place has the key \"pond\""},
+         "places.toml:87: places[1].areas[1]: no place has the key \"pond\""},
         {PLACES.substr(0, PLACES.rfind("leave = \"town\"")) + "leave = \"nowhere\"\n",
          "places[2].leave: no place has the key"},
-        {broken("[\"离开\", \"资源\"]", "[\"离开\", \"跳舞\"]"), "places.toml:65: places[2].actions[2]: one of"},
+        {broken("[\"离开\", \"资源\"]", "[\"离开\", \"跳舞\"]"), "places.toml:95: places[2].actions[2]: one of"},
         {broken("key = \"well\"", "key = \"town\""), "places[2].key: this key is used by an earlier place"},
         {broken("summary = \"井水清冽。\"", "summary = \"井水/清冽\""), "places[2].summary: no '/'"},
         {broken("description = \"井边长着青苔。\"", "description = \"井边|青苔\""), "places[2].description: no '|'"},
@@ -193,6 +254,27 @@ TEST(WorldLoader, PlacesAreCheckedAndTheirWaysLeadToPlaces) {
         EXPECT_FALSE(worldLoader::parse(c.text, "places.toml", message)) << c.error;
         EXPECT_NE(message.find(c.error), std::string::npos) << "got: " << message << "\nwanted: " << c.error;
     }
+}
+
+TEST(WorldLoader, TheBuiltInWorldHasItemsOfEveryGatheredTypeAndResourcesOfKnownKinds) {
+    std::string error;
+    const auto world = worldLoader::builtIn(error);
+    ASSERT_TRUE(world) << error;
+    const ItemCatalog& items = world->items;
+    EXPECT_GE(items.kinds.size(), 30u);
+    for (const int64_t type : {1, 2, 3, 5, 6, 8, 9}) {
+        EXPECT_TRUE(std::any_of(items.kinds.begin(), items.kinds.end(),
+                                [type](const ItemCatalog::Kind& k) { return k.type == type; }))
+            << "type " << type;
+    }
+    // Every resource lies at a place of the map that offers "资源".
+    EXPECT_FALSE(items.resources.empty());
+    for (const ItemCatalog::Resource& resource : items.resources) {
+        const World::Place* place = world->findPlace(resource.place);
+        ASSERT_TRUE(place) << resource.place;
+        EXPECT_NE(place->actions.find(qp::gbk("资源")), qp::ByteSet::npos) << resource.place;
+    }
+    EXPECT_LT(items.gathering.savingCap, 1000);
 }
 
 TEST(WorldLoader, ReadsAFileAndNamesAMissingOne) {

@@ -5,6 +5,8 @@
 #include "server/requests/AccountRequests.h"
 #include "server/requests/CharacterRequests.h"
 #include "server/requests/ContentRequests.h"
+#include "server/requests/GatheringRequests.h"
+#include "server/requests/ItemRequests.h"
 #include "server/requests/PlaceRequests.h"
 #include "server/requests/SocialRequests.h"
 #include "server/session/SessionRegistry.h"
@@ -44,6 +46,15 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"58", {"-1", placeRequests::flightDestinations}},
         {"59", {"-1", placeRequests::placeInfo}},
         {"62", {"-1", socialRequests::probedRecord}},
+        // items, backpacks and gathering
+        {"12", {"-1", gatheringRequests::resources}},
+        {"13", {"-1", itemRequests::itemDetail}},
+        {"14", {"", itemRequests::attributeExplanation}},
+        {"15", {"-1", itemRequests::backpack}},
+        {"16", {"-2", gatheringRequests::finishGathering}},
+        {"39", {"-2", itemRequests::useItem}},
+        {"56", {"-1", gatheringRequests::startGathering}},
+        {"63", {"-1", itemRequests::destroyStack}},
     };
     // DF0002 from clients: no reply; a refused one is dropped.
     m_pushRoutes = {

@@ -90,6 +90,22 @@ UPDATE characters SET name_key = name
 CREATE UNIQUE INDEX characters_name_key ON characters(name_key);
 CREATE INDEX characters_place ON characters(place);
 )sql",
+    // 4: backpacks (stacks of item kinds per character) and the live quantities of the resources
+    // that lie at places (a resource without a row is full).
+    R"sql(
+CREATE TABLE backpack_stacks (
+    stack_id  INTEGER PRIMARY KEY AUTOINCREMENT, -- never reused: a late destroy cannot hit a new stack
+    player_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    item_id   INTEGER NOT NULL,
+    quantity  INTEGER NOT NULL CHECK (quantity > 0)
+);
+CREATE INDEX backpack_stacks_player ON backpack_stacks(player_id, item_id);
+CREATE TABLE resource_stock (
+    resource_id INTEGER PRIMARY KEY,
+    quantity    INTEGER NOT NULL CHECK (quantity >= 0),
+    updated_at  INTEGER NOT NULL
+);
+)sql",
 };
 
 } // namespace

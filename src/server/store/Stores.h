@@ -1,8 +1,10 @@
 #pragma once
 
 #include "server/store/AccountStore.h"
+#include "server/store/BackpackStore.h"
 #include "server/store/CharacterStore.h"
 #include "server/store/Database.h"
+#include "server/store/ResourceStore.h"
 #include "server/store/SessionStore.h"
 #include "server/store/SettingsStore.h"
 
@@ -18,9 +20,12 @@ struct Stores {
     SessionStore sessions;
     SettingsStore settings;
     CharacterStore characters;
+    BackpackStore backpacks;
+    ResourceStore resources;
 
     explicit Stores(std::unique_ptr<Database> database)
-        : db(std::move(database)), accounts(*db), sessions(*db), settings(*db), characters(*db) {}
+        : db(std::move(database)), accounts(*db), sessions(*db), settings(*db), characters(*db), backpacks(*db),
+          resources(*db) {}
 
     // Opens DIR/world.db; empty pointer and `error` set on failure.
     static std::unique_ptr<Stores> open(const std::string& directory, std::string& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/items/Gatherings.h"
 #include "server/pictures/PictureHost.h"
 #include "server/world/World.h"
 #include "text/ByteSet.h"
@@ -37,11 +38,15 @@ public:
     // per player (and twice per presence window), so a flood of keep-alives is no flood of writes.
     bool presenceDue(int64_t playerId, int64_t now);
 
+    // The gatherings players have started and not finished.
+    Gatherings& gatherings() { return m_gatherings; }
+
 private:
     World m_world;
     std::string m_pictureBaseUrl;
     std::unique_ptr<PictureHost> m_pictures;
     std::unordered_map<int64_t, int64_t> m_presenceWritten;
+    Gatherings m_gatherings;
 };
 
 } // namespace qp::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/world/Attributes.h"
+#include "server/world/ItemCatalog.h"
 #include "text/ByteSet.h"
 
 #include <cstdint>
@@ -69,6 +70,7 @@ struct World {
     std::vector<Realm> realms; // in order; a new character starts in the first
     Place start;               // key and name; the full place is in `places`
     std::vector<Place> places; // the start place among them
+    ItemCatalog items;
 
     const Sex* findSex(ByteView name) const;
     const Race* findRace(ByteView name) const;

@@ -1,6 +1,7 @@
 #include "server/world/WorldLoader.h"
 
 #include "server/world/BuiltInWorld.h"
+#include "server/world/ItemsLoader.h"
 #include "server/world/PlacesLoader.h"
 #include "server/world/WorldReader.h"
 #include "text/Gbk.h"
@@ -133,7 +134,10 @@ std::optional<World> parse(std::string_view text, const std::string& fileName, s
     Reader reader(fileName);
     World world;
     try {
-        reader.onlyKeys(root, "", {"character", "cultivation", "start", "sexes", "races", "realms", "places", "flight"});
+        std::vector<std::string_view> keys = {"character", "cultivation", "start",  "sexes",
+                                              "races",     "realms",      "places", "flight"};
+        keys.insert(keys.end(), ITEM_KEYS.begin(), ITEM_KEYS.end());
+        reader.onlyKeys(root, "", keys);
         readCharacter(reader, root, world);
         readCultivation(reader, root, world);
         readStart(reader, root, world);
@@ -141,6 +145,7 @@ std::optional<World> parse(std::string_view text, const std::string& fileName, s
         readRaces(reader, root, world);
         readRealms(reader, root, world);
         readPlaces(reader, root, world);
+        readItems(reader, root, world); // after the places: resources lie at them
     } catch (const LoadError& e) {
         error = e.message;
         return std::nullopt;

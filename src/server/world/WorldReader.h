@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+// The world file's reader, shared by the loaders of its sections.
 namespace qp::server::worldLoader {
 
 inline constexpr int64_t MAX_FIGURE = 1'000'000'000'000LL;
@@ -23,7 +24,6 @@ struct LoadError {
     std::string message;
 };
 
-// The world file's reader, shared by the loaders of its sections.
 // Walks the parsed file and turns each value into the world's types; the first wrong value
 // throws a LoadError that names file, line and field.
 class Reader {
@@ -41,7 +41,7 @@ public:
     }
 
     // Every key of `table` must be one of `known`: a misspelt key is an error, not a default.
-    void onlyKeys(const toml::table& table, const std::string& path, std::initializer_list<std::string_view> known) {
+    void onlyKeys(const toml::table& table, const std::string& path, const std::vector<std::string_view>& known) {
         for (const auto& [key, value] : table) {
             if (std::find(known.begin(), known.end(), key.str()) == known.end()) {
                 fail(&value, join(path, key.str()), "unknown key");
@@ -130,6 +130,34 @@ public:
                  "a path on the picture host (\"/avatars/male.png\") or an http:// or https:// link is needed");
         }
         return *value;
+    }
+
+    // A longer text shown to players (descriptions, explanations): GBK-representable, 1 to
+    // `maxCharacters` characters, no control characters and no '|' (it separates reply fields).
+    ByteSet text(const toml::table& table, const std::string& tablePath, std::string_view key,
+                 std::size_t maxCharacters) {
+        const std::string path = join(tablePath, key);
+        const toml::node* node = need(table, path, key);
+        const auto value = node->value_exact<std::string>();
+        if (!value) {
+            fail(node, path, "a text is needed");
+        }
+        const ByteSet text = gbk(*value);
+        const std::size_t characters = gbkCharacterCount(text);
+        if (characters == 0 || characters > maxCharacters || gbkToUtf8(text) != *value) {
+            fail(node, path, "1 to " + std::to_string(maxCharacters) + " characters that GBK can hold are needed");
+        }
+        for (const char c : text) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '|') {
+                fail(node, path, "no control character or '|' may appear in it");
+            }
+        }
+        return text;
+    }
+
+    // A name that may be left out: empty when the key is absent.
+    ByteSet optionalName(const toml::table& table, const std::string& tablePath, std::string_view key) {
+        return table.get(key) ? name(table, tablePath, key) : ByteSet();
     }
 
     std::string key(const toml::table& table, const std::string& tablePath, std::string_view key) {

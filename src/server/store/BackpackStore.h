@@ -1,0 +1,46 @@
+#pragma once
+
+#include "server/store/Statement.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qp::server {
+
+class Database;
+
+// One stack of a backpack: a quantity of one item kind.
+struct Stack {
+    int64_t id = 0;
+    int64_t item = 0;
+    int64_t quantity = 0;
+};
+
+// The backpacks: stacks per character, at most one stack per item kind (what is added merges
+// into it). Methods never open a transaction of their own: they run inside the store queue's.
+class BackpackStore {
+public:
+    explicit BackpackStore(Database& db);
+
+    // The player's stacks in the order they were made.
+    std::vector<Stack> list(int64_t playerId);
+    bool holds(int64_t playerId, int64_t item);
+    // Adds `quantity` of `item`: to the player's stack of it, or to a new stack while the
+    // backpack has fewer than `capacity` stacks. The stack as it is afterwards; nothing when
+    // the backpack is full (or the store failed).
+    std::optional<Stack> add(int64_t playerId, int64_t item, int64_t quantity, int64_t capacity);
+    // Removes a whole stack of the player's own; false when the player has no such stack.
+    bool destroy(int64_t playerId, int64_t stackId);
+
+private:
+    Database& m_db;
+    Statement m_list;
+    Statement m_holds;
+    Statement m_count;
+    Statement m_grow;
+    Statement m_insert;
+    Statement m_destroy;
+};
+
+} // namespace qp::server
