@@ -4,6 +4,11 @@
 #include "protocol/Separators.h"
 #include "text/Number.h"
 
+#include "character/BodyPicture.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace qp::CharacterRecord {
@@ -48,6 +53,34 @@ void fillRows(QTreeWidget* list, const FieldList& record, const QString& id) {
 bool hasNoBodyImage(const FieldList& record) {
     const ByteSet link = record.text(BODY_IMAGE_FIELD);
     return link.empty() || link == "0";
+}
+
+void prepareRecordList(QTreeWidget* list) {
+    list->setColumnCount(3);
+    list->setHeaderLabels({QString(), QStringLiteral("名称"), QStringLiteral("当前值")});
+    list->setColumnHidden(0, true);
+    list->setColumnWidth(1, 126);
+    list->setColumnWidth(2, 200);
+    list->setRootIsDecorated(false);
+    list->setFixedWidth(126 + 200 + 24);
+}
+
+void prepareBodyPicture(QLabel* picture) {
+    picture->setObjectName(QStringLiteral("bodyPicture"));
+    picture->setFixedSize(BodyPicture::WIDTH, BodyPicture::HEIGHT);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setFrameShape(QFrame::StyledPanel);
+}
+
+QTableWidget* newEquipmentGrid(QWidget* parent) {
+    auto* equipment = new QTableWidget(6, 2, parent);
+    equipment->setObjectName(QStringLiteral("equipmentGrid"));
+    equipment->setHorizontalHeaderLabels({QStringLiteral("法宝"), QStringLiteral("品阶")});
+    equipment->verticalHeader()->hide();
+    equipment->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    equipment->setFixedWidth(220);
+    equipment->horizontalHeader()->setStretchLastSection(true);
+    return equipment;
 }
 
 } // namespace qp::CharacterRecord

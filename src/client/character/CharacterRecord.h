@@ -6,7 +6,10 @@
 #include <QString>
 #include <optional>
 
+class QLabel;
+class QTableWidget;
 class QTreeWidget;
+class QWidget;
 
 namespace qp::CharacterRecord {
 
@@ -22,6 +25,13 @@ std::optional<FieldList> parse(const ByteSet& data);
 // Refills a list whose columns are (hidden field number, "名称", "当前值") with the record's 24
 // rows in display order: "ID" shows `id`, "年龄" field 9 before "寿元" field 8.
 void fillRows(QTreeWidget* list, const FieldList& record, const QString& id);
+
+// The controls of a window that shows a record (personal information, a probe's result): the
+// list with its columns (hidden field number, "名称" 126 px, "当前值" 200 px), the body-image
+// picture and the empty equipment grid ("法宝", "品阶").
+void prepareRecordList(QTreeWidget* list);
+void prepareBodyPicture(QLabel* picture);
+QTableWidget* newEquipmentGrid(QWidget* parent);
 
 // True when the record names no body image ("" or "0"): the built-in picture for its sex shows.
 bool hasNoBodyImage(const FieldList& record);

@@ -37,26 +37,11 @@ PersonalInfoWindow::PersonalInfoWindow(ClientContext& context, QWidget* owner)
     setAutoFillBackground(true);
 
     m_list->setObjectName(QStringLiteral("infoList"));
-    m_list->setColumnCount(3);
-    m_list->setHeaderLabels({QString(), QStringLiteral("名称"), QStringLiteral("当前值")});
-    m_list->setColumnHidden(0, true);
-    m_list->setColumnWidth(1, 126);
-    m_list->setColumnWidth(2, 200);
-    m_list->setRootIsDecorated(false);
-    m_list->setFixedWidth(126 + 200 + 24);
+    CharacterRecord::prepareRecordList(m_list);
 
-    m_picture->setObjectName(QStringLiteral("bodyPicture"));
-    m_picture->setFixedSize(BodyPicture::WIDTH, BodyPicture::HEIGHT);
-    m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setFrameShape(QFrame::StyledPanel);
+    CharacterRecord::prepareBodyPicture(m_picture);
 
-    auto* equipment = new QTableWidget(6, 2, this);
-    equipment->setObjectName(QStringLiteral("equipmentGrid"));
-    equipment->setHorizontalHeaderLabels({QStringLiteral("法宝"), QStringLiteral("品阶")});
-    equipment->verticalHeader()->hide();
-    equipment->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    equipment->setFixedWidth(220);
-    equipment->horizontalHeader()->setStretchLastSection(true);
+    auto* equipment = CharacterRecord::newEquipmentGrid(this);
 
     const std::pair<const char*, QString> equipmentButtons[] = {
         {"wearButton", QStringLiteral("您当前没有任何可佩带的法宝哦！")},
