@@ -2,6 +2,8 @@
 // Not part of the build; the result is committed as src/client/resources/pictures/background.jpg.
 //   g++ -std=c++20 -O2 -fPIC generate.cpp $(pkg-config --cflags --libs Qt6Gui) -o generate
 //   QT_QPA_PLATFORM=offscreen ./generate background.jpg
+#include "../common/InkNoise.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,36 +18,10 @@ namespace {
 constexpr int W = 1920;
 constexpr int H = 1080;
 
-double hash(int x, int y, int seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
-                 static_cast<uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return ((h ^ (h >> 16)) & 0xFFFFFF) / double(0xFFFFFF);
-}
-
-double smooth(double t) { return t * t * (3 - 2 * t); }
-
-double noise(double x, double y, int seed) {
-    const int xi = static_cast<int>(std::floor(x));
-    const int yi = static_cast<int>(std::floor(y));
-    const double tx = smooth(x - xi);
-    const double ty = smooth(y - yi);
-    const double a = hash(xi, yi, seed), b = hash(xi + 1, yi, seed);
-    const double c = hash(xi, yi + 1, seed), d = hash(xi + 1, yi + 1, seed);
-    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
-}
-
-double fbm(double x, double y, int seed, int octaves) {
-    double sum = 0, amp = 0.5, norm = 0;
-    for (int i = 0; i < octaves; ++i) {
-        sum += amp * noise(x, y, seed + i * 17);
-        norm += amp;
-        x *= 2.03;
-        y *= 2.03;
-        amp *= 0.5;
-    }
-    return sum / norm;
-}
+using ink::fbm;
+using ink::hash;
+using ink::noise;
+using ink::smooth;
 
 struct Layer {
     double base;     // ridge baseline, fraction of H
