@@ -44,8 +44,8 @@ protected:
 TEST_F(MeetingAnotherPlayerTest, AnotherPlayerArrivesSpeaksAndLeaves) {
     MainWindow window(m_context);
     window.show();
-    ASSERT_NO_FATAL_FAILURE(enterAsNewPlayer(QStringLiteral("qingyun_zi"), QStringLiteral("月下独酌"),
-                                             QStringLiteral("青云子")));
+    ASSERT_NO_FATAL_FAILURE(
+        enterAsNewPlayer(QStringLiteral("qingyun_zi"), QStringLiteral("月下独酌"), QStringLiteral("青云子")));
     m_nearby = waitForWindow<NearbyPanel>(NearbyPanel::NAME);
     auto* chat = waitForWindow<ChatWindow>(ChatWindow::NAME);
     ASSERT_TRUE(m_nearby && chat);
@@ -68,8 +68,8 @@ TEST_F(MeetingAnotherPlayerTest, AnotherPlayerArrivesSpeaksAndLeaves) {
 
     // It shouts to the place: the line reaches the client's chat log.
     const QString words = QStringLiteral("青云道友，别来无恙");
-    ASSERT_TRUE(m_bot.sendMessage("02", m_bot.playerIdText() + "|&|" + gbk(words.toStdString()) +
-                                            "|&|qingping_town|&|1|&|"));
+    ASSERT_TRUE(
+        m_bot.sendMessage("02", m_bot.playerIdText() + "|&|" + gbk(words.toStdString()) + "|&|qingping_town|&|1|&|"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return chat->log()->toPlainText().contains(words); }, WAIT_MS))
         << chat->log()->toPlainText().toStdString();
 
