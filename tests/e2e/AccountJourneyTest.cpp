@@ -1,3 +1,4 @@
+#include "ClientServerFixture.h"
 #include "account/LoginForm.h"
 #include "account/NoticeForm.h"
 #include "account/RegisterForm.h"
@@ -25,61 +26,11 @@
 namespace {
 
 using namespace qp;
-
-constexpr int WAIT_MS = 60000;
+using test::WAIT_MS;
 
 // A new player's first minutes against the real server: the handshake, registration, login,
 // the announcement and "确定", character creation and the six game panels.
-class AccountJourneyTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_serverData.isValid() && m_clientData.isValid());
-        server::ServerConfig config;
-        config.dataDirectory = m_serverData.path().toStdString();
-        config.host = "127.0.0.1";
-        config.port = 0;
-        m_server = std::make_unique<server::Server>(config);
-        std::string error;
-        ASSERT_TRUE(m_server->start(error)) << error;
-        m_server->runInBackground();
-
-        ui::Dialogs::install(&m_dialogs);
-        m_context.session.version = ByteSet(CLIENT_VERSION);
-        m_context.session.paths.dataDirectory = m_clientData.path();
-        m_context.session.server.port = m_server->port();
-    }
-
-    void TearDown() override {
-        m_context.shutdown();
-        ui::Dialogs::install(nullptr);
-        if (m_server) {
-            m_server->stop();
-            m_server->wait();
-        }
-    }
-
-    template <typename Window> Window* waitForWindow(const QString& name) {
-        if (!QTest::qWaitFor([&] { return m_context.windows.isOpen(name); }, WAIT_MS)) {
-            return nullptr;
-        }
-        return qobject_cast<Window*>(m_context.windows.window(name));
-    }
-    bool waitUntilClosed(const QString& name) {
-        return QTest::qWaitFor([&] { return !m_context.windows.isOpen(name); }, WAIT_MS);
-    }
-    static void type(QWidget* form, const char* edit, const QString& text) {
-        form->findChild<QLineEdit*>(QString::fromLatin1(edit))->setText(text);
-    }
-    static void press(QWidget* form, const char* button) {
-        form->findChild<QPushButton*>(QString::fromLatin1(button))->click();
-    }
-
-    QTemporaryDir m_serverData;
-    QTemporaryDir m_clientData;
-    std::unique_ptr<server::Server> m_server;
-    ui::RecordingDialogs m_dialogs;
-    ClientContext m_context;
-};
+class AccountJourneyTest : public test::ClientServerFixture {};
 
 TEST_F(AccountJourneyTest, RegisterLogInCreateACharacterAndEnterTheGame) {
     MainWindow window(m_context);
