@@ -84,6 +84,11 @@ public:
     Guarded<ByteSet> placePictureLink;
     Guarded<ByteSet> areaListPayload;
 
+    // The resource view: the place its list was last asked for at opening, and the milliseconds
+    // saved by faster gathering, summed tick by tick until a success reports them.
+    Guarded<ByteSet> lastResourcePlace;
+    std::atomic<int64_t> gatherSavingMs{0};
+
     // The player id whose record the probe window shows; set just before the window opens.
     Guarded<ByteSet> probeTarget;
 

@@ -10,6 +10,7 @@
 #include "character/PersonalInfoWindow.h"
 #include "items/BackpackForm.h"
 #include "items/ItemPanel.h"
+#include "items/ResourceForm.h"
 #include "protocol/Envelope.h"
 #include "protocol/ItemDetailOpener.h"
 #include "protocol/Separators.h"
@@ -75,6 +76,9 @@ RoutingTable gameRoutes(SessionState& session) {
     routes.add(CLASS_REQUEST, BackpackForm::NAME, {"15"}, method(&BackpackForm::onListReply));
     routes.add(CLASS_REQUEST, BackpackForm::NAME, {"39"}, method(&BackpackForm::onUseReply));
     routes.add(CLASS_REQUEST, BackpackForm::NAME, {"63"}, method(&BackpackForm::onDestroyReply));
+    routes.add(CLASS_REQUEST, ResourceForm::NAME, {"12"}, method(&ResourceForm::onListReply));
+    routes.add(CLASS_REQUEST, ResourceForm::NAME, {"56"}, method(&ResourceForm::onSavingReply));
+    routes.add(CLASS_REQUEST, ResourceForm::NAME, {"16"}, method(&ResourceForm::onGatherReply));
     routes.add(CLASS_REQUEST, PersonalInfoWindow::NAME, {"60"}, method(&PersonalInfoWindow::onInfoReply));
     routes.add(CLASS_REQUEST, PersonalInfoWindow::NAME, {"61"}, method(&PersonalInfoWindow::onBodyImageReply));
     routes.add(CLASS_REQUEST, NearbyPanel::NAME, {"46"}, method(&NearbyPanel::onNearbyReply));

@@ -75,7 +75,11 @@ ByteSet ChatWindow::channelField(const QString& item) {
 }
 
 void ChatWindow::broadcast(ByteView text, ByteView channel) {
-    const SessionState& session = m_context.session;
+    broadcast(m_context, this, text, channel);
+}
+
+void ChatWindow::broadcast(ClientContext& context, QObject* owner, ByteView text, ByteView channel) {
+    const SessionState& session = context.session;
     ByteSet data = session.sessionTokenText();
     data += "|&|";
     data += text;
@@ -84,7 +88,7 @@ void ChatWindow::broadcast(ByteView text, ByteView channel) {
     data += "|&|";
     data += channel;
     data += "|&|";
-    sendInBackground(m_context, this, envelope::CLASS_PUSH, "02", std::move(data));
+    sendInBackground(context, owner, envelope::CLASS_PUSH, "02", std::move(data));
 }
 
 void ChatWindow::sendTyped() {

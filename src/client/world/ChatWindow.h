@@ -36,6 +36,9 @@ public:
 
     // DF0002 "02" from a worker: token|&|text|&|place|&|channel|&|, the text as given.
     void broadcast(ByteView text, ByteView channel);
+    // The same for a window that is not the chat panel (which need not be open); `owner` only
+    // bounds the worker's failure handling.
+    static void broadcast(ClientContext& context, QObject* owner, ByteView text, ByteView channel);
     // Appends a marked-up GBK text to the log and scrolls to it.
     void appendNotice(ByteView text);
     // The send button and Enter: the typed line goes out unchanged on the chosen channel and the

@@ -4,6 +4,7 @@
 #include "app/ClientContext.h"
 #include "app/PanelLayout.h"
 #include "items/ItemPanel.h"
+#include "items/ResourceForm.h"
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
@@ -351,9 +352,11 @@ void MapWindow::runPlaceAction(const QString& action) {
     }
 }
 
-// The resource view "资源查看" opens here, non-modal and owned by the map, once it exists; until
-// then the action does nothing.
-void MapWindow::openResourceView() {}
+// The resource view "资源查看", non-modal, owned by the map and docked over it.
+void MapWindow::openResourceView() {
+    auto* view = new ResourceForm(m_context, this);
+    view->show();
+}
 
 void MapWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

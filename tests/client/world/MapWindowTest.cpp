@@ -2,6 +2,7 @@
 #include "WorldFixture.h"
 
 #include "app/PanelLayout.h"
+#include "items/ResourceForm.h"
 #include "world/MapWindow.h"
 
 #include <QBuffer>
@@ -164,6 +165,13 @@ TEST_F(MapWindowTest, TheResourceViewOpensOnceAndClosesForOtherActions) {
     map->runPlaceAction(QStringLiteral("信息"));
     EXPECT_FALSE(view.isVisible());
     m_context.windows.remove(qp::PanelLayout::RESOURCES, &view);
+
+    // With none open, "资源" opens the resource form.
+    map->runPlaceAction(QStringLiteral("资源"));
+    auto* form = qobject_cast<qp::ResourceForm*>(m_context.windows.window(qp::PanelLayout::RESOURCES));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->parentWidget(), map);
 }
 
 TEST_F(MapWindowTest, AreaListReplies) {
