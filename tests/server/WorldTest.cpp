@@ -211,12 +211,14 @@ TEST(World, ChatReachesItsAudienceAndDropsBadLines) {
     sendChat(a, "line\nbreak", "1");
     sendChat(a, "冒名", "1", b.id);
     sendChat(a, "频道", "7");
-    sendChat(a, "/#红色/ 提示：附近大喊", "1");
+    sendChat(a, "/#亮绿/ 黑手//冒充/换行符/附近大喊", "1");
     const auto heard = nextPush(b, "02");
     ASSERT_TRUE(heard);
     EXPECT_TRUE(mentions(heard, "甲")) << "the first line b hears is a's last one";
     EXPECT_TRUE(mentions(heard, "附近大喊"));
-    EXPECT_EQ(heard->find(gbk("/#红色/ 提示")), ByteSet::npos) << "typed markup stays text";
+    EXPECT_TRUE(mentions(heard, "/#亮绿/ 黑手")) << "typed colours stay after the speaker's name";
+    EXPECT_EQ(heard->find("//"), ByteSet::npos) << "typed line breaks stay text";
+    EXPECT_EQ(heard->find(gbk("/换行符/")), ByteSet::npos) << "typed line breaks stay text";
     EXPECT_TRUE(mentions(nextPush(a, "02"), "附近大喊")); // the speaker hears it too
 
     // c, elsewhere, did not hear it: the first line c gets is the one said to the world.

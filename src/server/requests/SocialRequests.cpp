@@ -22,7 +22,7 @@ const ByteSet WORLD_TAG = gbk("/#橙色/ 【世界】");
 const ByteSet NAME_COLOUR = gbk("/#黄色/ ");
 const ByteSet TEXT_COLOUR = gbk("/#白色/ ");
 const ByteSet TOO_FAST = gbk("/#红色/ 提示：/#白色/ 道友说得太快了，先调匀气息再开口吧。");
-// A full-width slash: typed text can never open a colour run or split one.
+// A full-width slash: typed text can never break the line.
 const ByteSet SAFE_SLASH = gbk("／");
 
 std::optional<int64_t> idOf(ByteView field) {
@@ -33,19 +33,33 @@ std::optional<int64_t> idOf(ByteView field) {
     return id > 0 ? std::optional<int64_t>(id) : std::nullopt;
 }
 
-// The typed text as it may be shown: no control characters (nothing), every '/' made full-width
-// so that it cannot be markup. '/' is never the trail byte of a GBK character.
+// The typed text as it may be shown: no control characters (nothing); colour tags ("/#亮绿/")
+// stay, since the line always starts with the speaker's name in the server's colours; every
+// other '/' is made full-width, so that typed text can never break the line ("//", "/换行符/")
+// and start what looks like a notice of the server. '/' is never the trail byte of a GBK
+// character.
 std::optional<ByteSet> shownChat(ByteView text) {
+    constexpr std::size_t LONGEST_TAG = 16;
     ByteSet shown;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) {
             return std::nullopt;
         }
-        if (c == '/') {
-            shown += SAFE_SLASH;
-        } else {
+        if (c != '/') {
             shown += c;
+            continue;
+        }
+        const std::size_t end = text.find('/', i + 1);
+        if (i + 1 < text.size() && text[i + 1] == '#' && end != ByteView::npos && end - i <= LONGEST_TAG) {
+            shown += text.substr(i, end - i + 1);
+            if (end + 1 < text.size() && text[end + 1] == '/') {
+                shown += ' '; // a tag followed by a '/' would make "//"
+            }
+            i = end;
+        } else {
+            shown += SAFE_SLASH;
         }
     }
     return shown;
