@@ -10,6 +10,7 @@
 #include "protocol/Separators.h"
 #include "text/Number.h"
 #include "ui/Dialogs.h"
+#include "ui/Named.h"
 #include "ui/Placement.h"
 
 #include <QEvent>
@@ -41,9 +42,7 @@ void prompt(const QString& text) {
 }
 
 QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
-    auto* made = new QPushButton(caption, parent);
-    made->setObjectName(QString::fromLatin1(name));
-    return made;
+    return ui::named<QPushButton>(name, caption, parent);
 }
 
 } // namespace

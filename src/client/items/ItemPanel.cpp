@@ -5,6 +5,7 @@
 #include "items/ItemDetail.h"
 #include "platform/Gbk.h"
 #include "ui/ImageLink.h"
+#include "ui/Named.h"
 
 #include <QCursor>
 #include <QFrame>
@@ -29,8 +30,7 @@ constexpr int PICTURE_SIDE = 100;
 
 // The small clickable "×" in a top right corner.
 QToolButton* closeMark(const char* name, QWidget* parent) {
-    auto* mark = new QToolButton(parent);
-    mark->setObjectName(QString::fromLatin1(name));
+    auto* mark = ui::named<QToolButton>(name, parent);
     mark->setText(QStringLiteral("×"));
     mark->setAutoRaise(true);
     mark->setCursor(Qt::PointingHandCursor);
@@ -38,9 +38,7 @@ QToolButton* closeMark(const char* name, QWidget* parent) {
 }
 
 QLabel* label(const QString& text, const char* name, QWidget* parent) {
-    auto* made = new QLabel(text, parent);
-    made->setObjectName(QString::fromLatin1(name));
-    return made;
+    return ui::named<QLabel>(name, text, parent);
 }
 
 void fill(QTreeWidget* list, const std::vector<ItemAttribute>& attributes) {
