@@ -73,6 +73,15 @@ protected:
     }
 
     QList<Entry> dialogs() const { return m_dialogs.entries(); }
+    // The texts of the dialogs shown so far, each of which must be a prompt.
+    QList<QString> prompts() const {
+        QList<QString> texts;
+        for (const Entry& entry : dialogs()) {
+            EXPECT_EQ(entry.kind, qp::ui::RecordingDialogs::Kind::Prompt);
+            texts << entry.text;
+        }
+        return texts;
+    }
 
     QTemporaryDir m_dir;
     qp::ui::RecordingDialogs m_dialogs;

@@ -59,14 +59,6 @@ protected:
     static QImage picture(PersonalInfoWindow* window) {
         return window->findChild<QLabel*>("bodyPicture")->pixmap().toImage();
     }
-    QList<QString> prompts() const {
-        QList<QString> texts;
-        for (const Entry& entry : dialogs()) {
-            EXPECT_EQ(entry.kind, Kind::Prompt);
-            texts << entry.text;
-        }
-        return texts;
-    }
 };
 
 TEST_F(PersonalInfoWindowTest, OpensOverTheMainWindowAndAsksForTheRecord) {

@@ -67,14 +67,6 @@ protected:
                 child(form, "panelConfirmButton")->isVisible(), child(form, "panelConfirmButton")->text(),
                 child(form, "panelCancelButton")->text()};
     }
-    QList<QString> prompts() const {
-        QList<QString> texts;
-        for (const Entry& entry : dialogs()) {
-            EXPECT_EQ(entry.kind, Kind::Prompt);
-            texts << entry.text;
-        }
-        return texts;
-    }
 };
 
 TEST_F(BackpackFormTest, OpensOverTheMainWindowAndAsksForTheList) {
