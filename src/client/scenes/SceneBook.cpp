@@ -12,6 +12,7 @@
 #include "character/PersonalInfoWindow.h"
 #include "items/BackpackForm.h"
 #include "items/ItemPanel.h"
+#include "items/ResourceForm.h"
 #include "text/Gbk.h"
 #include "ui/ConsentDialog.h"
 #include "ui/GamePanel.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -379,6 +381,23 @@ std::unique_ptr<QWidget> itemPanel(ClientContext& context) {
     return panel;
 }
 
+// The resources of the brook, with a gathering of 青叶草 two ticks of five along.
+std::unique_ptr<QWidget> resourceGathering(ClientContext& context) {
+    context.session.setSessionToken("10086");
+    context.session.currentPlace.set("green_brook");
+    context.session.lastResourcePlace.set("green_brook"); // no request for the list
+    auto form = std::make_unique<ResourceForm>(context, nullptr);
+    form->onListReply(gbk("1|内分割|青叶草|内分割|28|内分割|5|内分割|1|内分割|3|内分割|0|内分割|1|内分割|0/外分割/"
+                          "2|内分割|黏土|内分割|30|内分割|5|内分割|2|内分割|1|内分割|0|内分割|1|内分割|0/外分割/"));
+    auto* list = form->findChild<QTreeWidget*>(QStringLiteral("resourceList"));
+    list->setCurrentItem(list->topLevelItem(0));
+    form->onSavingReply("120");
+    form->findChild<QTimer*>(QStringLiteral("gatherTimer"))->stop();
+    form->tick();
+    form->tick();
+    return form;
+}
+
 } // namespace
 
 QList<Scene> allScenes(ClientContext& context) {
@@ -401,6 +420,7 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("consent-dialog"), with(consent)},
         {QStringLiteral("backpack-destroy-confirm"), with(backpackConfirm)},
         {QStringLiteral("item-panel"), with(itemPanel)},
+        {QStringLiteral("resource-gathering"), with(resourceGathering)},
         {QStringLiteral("prompt"), with(prompt)},
         {QStringLiteral("coloured-chat"), with(colouredChat)},
         {QStringLiteral("map-place"), with(mapPlace)},
