@@ -5,6 +5,9 @@
 #include "protocol/Separators.h"
 #include "text/Split.h"
 
+#include <algorithm>
+#include <array>
+
 namespace qp {
 namespace {
 
@@ -12,26 +15,51 @@ constexpr int STACK_FIELDS = 5;
 
 } // namespace
 
+// Stacks, "|*|" between them, five fields each, "|￥|" between those; "|）|" and the capacity
+// after the last. The reply is scanned once for all three separators; the result is that of
+// splitting it level by level: exactly one "|）|", a trailing separator gives no empty last
+// piece, an entry keeps its first five fields and one with fewer is skipped.
 std::optional<BackpackReply> BackpackReply::parse(ByteView data) {
     const ByteView text = untilNul(data);
     if (text.empty()) {
         return std::nullopt;
     }
-    const std::vector<ByteView> parts = splitTextViews(text, separators::PAREN_SEPARATOR);
-    if (parts.size() != 2) {
+    enum { Paren = 0, Star = 1, Yuan = 2 };
+    const std::vector<TextToken> tokens =
+        tokenizeText(text, {separators::PAREN_SEPARATOR, separators::STAR_SEPARATOR, separators::YUAN_SEPARATOR});
+    const auto paren = std::find_if(tokens.begin(), tokens.end(), [](const TextToken& t) { return t.endedBy == Paren; });
+    if (paren == tokens.end()) {
+        return std::nullopt;
+    }
+    // What follows the first "|）|" must be one piece: the capacity.
+    const std::size_t restStart =
+        static_cast<std::size_t>(paren->piece.data() - text.data()) + paren->piece.size() + separators::PAREN_SEPARATOR.size();
+    const std::vector<ByteView> rest = splitTextViews(text.substr(restStart), separators::PAREN_SEPARATOR);
+    if (rest.size() != 1) {
         return std::nullopt;
     }
     BackpackReply reply;
-    reply.capacity = fromGbk(parts[1]);
-    const std::vector<ByteView> entries = splitTextViews(parts[0], separators::STAR_SEPARATOR);
-    reply.stacks.reserve(entries.size());
-    for (const ByteView entry : entries) {
-        const std::vector<ByteView> fields = splitTextViews(entry, separators::YUAN_SEPARATOR, STACK_FIELDS);
-        if (fields.size() < STACK_FIELDS) {
+    reply.capacity = fromGbk(rest[0]);
+
+    std::array<ByteView, STACK_FIELDS> fields;
+    std::size_t count = 0;
+    for (auto token = tokens.begin(); token <= paren; ++token) {
+        if (count < STACK_FIELDS) {
+            fields[count] = token->piece;
+        }
+        ++count;
+        if (token->endedBy == Yuan) {
             continue;
         }
-        reply.stacks.push_back({fromGbk(fields[0]), fromGbk(fields[1]), fromGbk(fields[2]),
-                                ItemTypeTable::nameOf(fromGbk(fields[3])), fromGbk(fields[4])});
+        // The entry ends here; an empty last field after "|￥|" is a trailing separator.
+        if (count > 1 && count <= STACK_FIELDS && token->piece.empty()) {
+            --count;
+        }
+        if (count >= STACK_FIELDS) {
+            reply.stacks.push_back({fromGbk(fields[0]), fromGbk(fields[1]), fromGbk(fields[2]),
+                                    ItemTypeTable::nameOf(fromGbk(fields[3])), fromGbk(fields[4])});
+        }
+        count = 0;
     }
     return reply;
 }

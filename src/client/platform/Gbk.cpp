@@ -11,8 +11,9 @@ QString fromGbk(ByteView gbk) {
     if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         return QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()));
     }
-    const std::string utf8 = gbkToUtf8(gbk);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QString text(static_cast<qsizetype>(gbk.size()), Qt::Uninitialized);
+    text.resize(static_cast<qsizetype>(gbkToUtf16(gbk, reinterpret_cast<char16_t*>(text.data()))));
+    return text;
 }
 
 ByteSet toGbk(const QString& text) {

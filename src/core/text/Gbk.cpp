@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <vector>
 
 namespace qp {
 namespace {
@@ -90,7 +91,66 @@ std::string convert(Descriptor& descriptor, const char* from, ByteView input, By
     return output;
 }
 
+// Every GBK character as one UTF-16 unit, index lead * 256 + trail for pairs and the byte itself
+// for 0x80 and up alone; 0 where iconv refuses the sequence.
+const std::vector<char16_t>& utf16Table() {
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> units(65536, 0);
+        Descriptor descriptor("GBK", "UTF-16LE");
+        if (!descriptor.valid()) {
+            return units;
+        }
+        const auto decode = [&descriptor](const char* bytes, std::size_t length) -> char16_t {
+            iconv_t cd = descriptor.reset();
+            char* in = const_cast<char*>(bytes);
+            unsigned char out[8];
+            char* outPtr = reinterpret_cast<char*>(out);
+            std::size_t inLeft = length;
+            std::size_t outLeft = sizeof out;
+            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0 ||
+                sizeof out - outLeft != 2) {
+                return 0;
+            }
+            return static_cast<char16_t>(out[0] | (out[1] << 8));
+        };
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            const char single = static_cast<char>(lead);
+            units[static_cast<std::size_t>(lead)] = decode(&single, 1);
+            for (int trail = 0x40; trail <= 0xFF; ++trail) {
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                units[static_cast<std::size_t>(lead * 256 + trail)] = decode(pair, 2);
+            }
+        }
+        return units;
+    }();
+    return table;
+}
+
 } // namespace
+
+std::size_t gbkToUtf16(ByteView gbk, char16_t* out) {
+    const std::vector<char16_t>& table = utf16Table();
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < gbk.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(gbk[i]);
+        if (lead < 0x80) {
+            out[written++] = lead;
+            continue;
+        }
+        if (i + 1 < gbk.size()) {
+            const char16_t pair = table[lead * 256u + static_cast<unsigned char>(gbk[i + 1])];
+            if (pair != 0) {
+                out[written++] = pair;
+                ++i;
+                continue;
+            }
+        }
+        // As iconv goes on: a lone byte it can read, or U+FFFD for this byte alone.
+        const char16_t single = table[lead];
+        out[written++] = single != 0 ? single : u'\uFFFD';
+    }
+    return written;
+}
 
 std::string gbkToUtf8(ByteView gbk) {
     thread_local Descriptor descriptor("GBK", "UTF-8");

@@ -11,6 +11,12 @@ namespace qp {
 std::string gbkToUtf8(ByteView gbk);
 ByteSet utf8ToGbk(std::string_view utf8);
 
+// GBK -> UTF-16 into `out`, which must hold gbk.size() units (no GBK character takes more than
+// one unit per byte); returns how many were written. The same characters and replacements as
+// gbkToUtf8, from a table built once through iconv: for parsers of long replies, where a
+// conversion call per field would cost more than the parsing.
+std::size_t gbkToUtf16(ByteView gbk, char16_t* out);
+
 // True when every byte sequence of `bytes` is a GBK character (ASCII or a valid pair).
 bool isValidGbk(ByteView bytes);
 

@@ -1,5 +1,6 @@
 #include "text/Split.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qp {
@@ -51,6 +52,36 @@ std::vector<ByteSet> splitText(ByteView text, ByteView separator, int limit) {
 
 std::vector<ByteView> splitTextViews(ByteView text, ByteView separator, int limit) {
     return split<ByteView>(text, separator, limit, true);
+}
+
+std::vector<TextToken> tokenizeText(ByteView text, std::initializer_list<ByteView> separators) {
+    std::vector<TextToken> tokens;
+    tokens.reserve(text.size() / 8 + 1);
+    std::size_t pieceStart = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        int found = -1;
+        std::size_t length = 0;
+        int index = 0;
+        for (const ByteView separator : separators) {
+            if (!separator.empty() && text[pos] == separator[0] && text.size() - pos >= separator.size() &&
+                std::memcmp(text.data() + pos, separator.data(), separator.size()) == 0) {
+                found = index;
+                length = separator.size();
+                break;
+            }
+            ++index;
+        }
+        if (found >= 0) {
+            tokens.push_back({text.substr(pieceStart, pos - pieceStart), found});
+            pos += length;
+            pieceStart = pos;
+        } else {
+            pos += static_cast<unsigned char>(text[pos]) >= 0x80 ? 2 : 1;
+        }
+    }
+    tokens.push_back({text.substr(std::min(pieceStart, text.size())), -1});
+    return tokens;
 }
 
 std::size_t findText(ByteView text, ByteView needle, std::size_t from) {

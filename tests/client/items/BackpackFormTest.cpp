@@ -95,8 +95,9 @@ TEST_F(BackpackFormTest, ListReplyFillsRowsAndSkipsWhatIsMalformed) {
     EXPECT_EQ(rows(form), (QStringList{QStringLiteral("1,灵草,3,药材,88"), QStringLiteral("2,铁矿,1,矿物,90")}));
     EXPECT_EQ(fill(form), QStringLiteral("2/40"));
 
-    // Unknown type codes, short entries and extra fields.
-    form->onListReply(qp::gbk("7|￥|玉简|￥|1|￥|13|￥|5|*|5|￥|x|￥|1|*|8|￥|残页|￥|2|￥|0|￥|6|￥|extra|）|40"));
+    // Unknown type codes, short entries (four fields and a trailing separator too) and extra fields.
+    form->onListReply(qp::gbk(
+        "7|￥|玉简|￥|1|￥|13|￥|5|*|5|￥|x|￥|1|*|9|￥|断简|￥|1|￥|3|￥||*|8|￥|残页|￥|2|￥|0|￥|6|￥|extra|）|40"));
     EXPECT_EQ(rows(form), (QStringList{QStringLiteral("7,玉简,1,其他,5"), QStringLiteral("8,残页,2,其他,6")}));
 
     // Not exactly two parts, or nothing at all: the list keeps its rows.

@@ -46,3 +46,44 @@ TEST(Hex, RoundTripAndErrors) {
 }
 
 } // namespace
+
+namespace {
+
+// UTF-16 (BMP) as UTF-8, to compare the table conversion with the iconv one.
+std::string utf8Of(const std::u16string& units) {
+    std::string out;
+    for (const char16_t u : units) {
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string utf16Of(qp::ByteView gbk) {
+    std::u16string units(gbk.size(), u'\0');
+    units.resize(qp::gbkToUtf16(gbk, units.data()));
+    return units;
+}
+
+TEST(Gbk, Utf16TableAgreesWithIconvEverywhere) {
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0x00; trail <= 0xFF; ++trail) {
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail), 'z'};
+            ASSERT_EQ(utf8Of(utf16Of(pair)), qp::gbkToUtf8(pair)) << lead << " " << trail;
+        }
+    }
+    for (const std::string bad : {"\xB0", "a\xB0", "\x80\x80", "\xFF|", "\xB0\x7F\xB0\xA1"}) {
+        EXPECT_EQ(utf8Of(utf16Of(bad)), qp::gbkToUtf8(bad)) << bad;
+    }
+    EXPECT_EQ(utf16Of(qp::gbk("青萍问道录")), u"青萍问道录");
+}
+
+} // namespace

@@ -44,3 +44,22 @@ TEST(Split, FindTextSkipsTrailBytes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Split, TokenizeFindsNestedSeparatorsInOneScan) {
+    // A trail byte 7C never ends a piece; the first listed separator wins; an empty last piece stays.
+    const ByteSet text = "a|*|b\xB0\x7C|-|c||-|d|*|";
+    const std::vector<qp::TextToken> tokens = qp::tokenizeText(text, {"|*|", "|-|", "|"});
+    std::vector<std::pair<ByteSet, int>> got;
+    for (const auto& token : tokens) {
+        got.emplace_back(ByteSet(token.piece), token.endedBy);
+    }
+    const std::vector<std::pair<ByteSet, int>> expected{
+        {"a", 0}, {"b\xB0\x7C", 1}, {"c", 2}, {"", 1}, {"d", 0}, {"", -1}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(qp::tokenizeText("", {"|"}).size(), 1u);
+    EXPECT_EQ(ByteSet(qp::tokenizeText("x\xB0", {"|"}).back().piece), "x\xB0");
+}
+
+} // namespace
