@@ -26,14 +26,21 @@ std::optional<BackpackReply> BackpackReply::parse(ByteView data) {
     const std::vector<ByteView> entries = splitTextViews(parts[0], separators::STAR_SEPARATOR);
     reply.stacks.reserve(entries.size());
     for (const ByteView entry : entries) {
-        const std::vector<ByteView> fields = splitTextViews(entry, separators::YUAN_SEPARATOR, STACK_FIELDS);
-        if (fields.size() < STACK_FIELDS) {
-            continue;
+        if (auto stack = parseStack(entry)) {
+            reply.stacks.push_back(std::move(*stack));
         }
-        reply.stacks.push_back({fromGbk(fields[0]), fromGbk(fields[1]), fromGbk(fields[2]),
-                                ItemTypeTable::nameOf(fromGbk(fields[3])), fromGbk(fields[4])});
     }
     return reply;
+}
+
+std::optional<BackpackStack> BackpackReply::parseStack(ByteView entry, ExtraFields extra) {
+    // One more piece than needed tells whether anything follows the fifth field.
+    const std::vector<ByteView> fields = splitTextViews(entry, separators::YUAN_SEPARATOR, STACK_FIELDS + 1);
+    if (fields.size() < STACK_FIELDS || (fields.size() > STACK_FIELDS && extra == ExtraFields::Refused)) {
+        return std::nullopt;
+    }
+    return BackpackStack{fromGbk(fields[0]), fromGbk(fields[1]), fromGbk(fields[2]),
+                         ItemTypeTable::nameOf(fromGbk(fields[3])), fromGbk(fields[4])};
 }
 
 } // namespace qp
