@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -48,6 +49,10 @@ QTreeWidget* offerList(const char* name, QWidget* parent) {
     list->setColumnWidth(TradeForm::Name, 150);
     list->setColumnWidth(TradeForm::Quantity, 80);
     list->setColumnWidth(TradeForm::Type, 80);
+    // The type takes what is left of the list's width (the last column is hidden), so that half
+    // the form is enough without a horizontal scroll bar.
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(TradeForm::Type, QHeaderView::Stretch);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
