@@ -366,9 +366,12 @@ void TradeForm::setRow(QTreeWidget* list, const BackpackStack& stack) {
     item->setText(ItemId, stack.itemId);
 }
 
+std::array<QWidget*, 4> TradeForm::offerControls() const {
+    return {m_stacks, m_quantities, m_add, m_withdraw};
+}
+
 void TradeForm::lockOffer(bool confirmToo) {
-    for (QWidget* control : {static_cast<QWidget*>(m_stacks), static_cast<QWidget*>(m_quantities),
-                             static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_withdraw)}) {
+    for (QWidget* control : offerControls()) {
         control->setEnabled(false);
     }
     if (confirmToo) {

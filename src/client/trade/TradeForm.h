@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <vector>
 
 class QComboBox;
@@ -65,6 +66,8 @@ private:
     void start();
     void closeNow();
     void setRow(QTreeWidget* list, const BackpackStack& stack);
+    // What changes the offer: the two choices, "加入" and "撤回".
+    std::array<QWidget*, 4> offerControls() const;
     void lockOffer(bool confirmToo);
     void reopenOffer();
     void sendSummary();
