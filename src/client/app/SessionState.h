@@ -92,6 +92,18 @@ public:
     // The player id whose record the probe window shows; set just before the window opens.
     Guarded<ByteSet> probeTarget;
 
+    // The face-to-face trade: its two keys as the server pushed them ("-1" when none), this
+    // player's and the other player's token in it, whether its window may close (only once the
+    // server has ended the trade), each side's confirmation and the summary waiting to be sent.
+    Guarded<ByteSet> tradeKeyA{ByteSet("-1")};
+    Guarded<ByteSet> tradeKeyB{ByteSet("-1")};
+    Guarded<ByteSet> tradeSelf;
+    Guarded<ByteSet> tradePeer;
+    std::atomic<bool> tradeMayClose{false};
+    std::atomic<bool> tradeSelfConfirmed{false};
+    std::atomic<bool> tradePeerConfirmed{false};
+    Guarded<ByteSet> tradeSummary;
+
 private:
     Guarded<ByteSet> m_serverTicket; // hidden form
     Guarded<ByteSet> m_sessionToken; // hidden form

@@ -11,7 +11,12 @@
 namespace qp {
 namespace {
 
-constexpr int STACK_FIELDS = 5;
+constexpr std::size_t STACK_FIELDS = 5;
+
+BackpackStack stackOf(const std::array<ByteView, STACK_FIELDS>& fields) {
+    return BackpackStack{fromGbk(fields[0]), fromGbk(fields[1]), fromGbk(fields[2]),
+                         ItemTypeTable::nameOf(fromGbk(fields[3])), fromGbk(fields[4])};
+}
 
 } // namespace
 
@@ -56,12 +61,20 @@ std::optional<BackpackReply> BackpackReply::parse(ByteView data) {
             --count;
         }
         if (count >= STACK_FIELDS) {
-            reply.stacks.push_back({fromGbk(fields[0]), fromGbk(fields[1]), fromGbk(fields[2]),
-                                    ItemTypeTable::nameOf(fromGbk(fields[3])), fromGbk(fields[4])});
+            reply.stacks.push_back(stackOf(fields));
         }
         count = 0;
     }
     return reply;
+}
+
+std::optional<BackpackStack> BackpackReply::parseStack(ByteView entry, ExtraFields extra) {
+    // One more piece than needed tells whether anything follows the fifth field.
+    const std::vector<ByteView> fields = splitTextViews(entry, separators::YUAN_SEPARATOR, static_cast<int>(STACK_FIELDS) + 1);
+    if (fields.size() < STACK_FIELDS || (fields.size() > STACK_FIELDS && extra == ExtraFields::Refused)) {
+        return std::nullopt;
+    }
+    return stackOf({fields[0], fields[1], fields[2], fields[3], fields[4]});
 }
 
 } // namespace qp

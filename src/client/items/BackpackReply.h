@@ -27,6 +27,13 @@ public:
     // Entries with fewer than five fields are left out; an empty item part gives no stacks.
     static std::optional<BackpackReply> parse(ByteView data);
 
+    // What an entry with more than five fields gives: the backpack list ignores the rest, a
+    // single offered stack (the trade) is refused.
+    enum class ExtraFields { Ignored, Refused };
+    // One entry: stackId, name, quantity, typeCode, itemId, "|￥|" apart; nothing with fewer
+    // than five fields.
+    static std::optional<BackpackStack> parseStack(ByteView entry, ExtraFields extra = ExtraFields::Ignored);
+
     std::vector<BackpackStack> stacks;
     QString capacity;
 };

@@ -15,6 +15,7 @@
 #include "protocol/ItemDetailOpener.h"
 #include "protocol/Separators.h"
 #include "text/Split.h"
+#include "trade/TradeForm.h"
 #include "world/ChatWindow.h"
 #include "world/InfoBar.h"
 #include "world/MapWindow.h"
@@ -83,12 +84,22 @@ RoutingTable gameRoutes(SessionState& session) {
     routes.add(CLASS_REQUEST, PersonalInfoWindow::NAME, {"61"}, method(&PersonalInfoWindow::onBodyImageReply));
     routes.add(CLASS_REQUEST, NearbyPanel::NAME, {"46"}, method(&NearbyPanel::onNearbyReply));
     routes.add(CLASS_REQUEST, ProbeWindow::NAME, {"62"}, method(&ProbeWindow::onRecordReply));
+    routes.add(CLASS_REQUEST, TradeForm::NAME, {"47"}, method(&TradeForm::onContentsReply));
+    routes.add(CLASS_REQUEST, TradeForm::NAME, {"48"}, method(&TradeForm::onQuantityReply));
 
     // DF0002 pushes: owning window, codes, handler.
     routes.add(CLASS_PUSH, NearbyPanel::NAME, {"01"}, method(&NearbyPanel::onPresencePush));
     routes.add(CLASS_PUSH, ChatWindow::NAME, {"02"}, method(&ChatWindow::onChatPush));
     routes.add(CLASS_PUSH, NearbyPanel::NAME, {"12"}, method(&NearbyPanel::onProbePush));
     routes.add(CLASS_PUSH, NearbyPanel::NAME, {"13"}, method(&NearbyPanel::onProbeAnswerPush));
+    routes.add(CLASS_PUSH, NearbyPanel::NAME, {"03"}, method(&NearbyPanel::onTradeAnswerPush));
+    routes.add(CLASS_PUSH, NearbyPanel::NAME, {"04"}, method(&NearbyPanel::onTradeInvitationPush));
+    routes.add(CLASS_PUSH, NearbyPanel::NAME, {"05"}, method(&NearbyPanel::onTradeRefusalPush));
+    routes.add(CLASS_PUSH, NearbyPanel::NAME, {"06"}, method(&NearbyPanel::onTradeOpenPush));
+    routes.add(CLASS_PUSH, TradeForm::NAME, {"07"}, method(&TradeForm::onEndPush));
+    routes.add(CLASS_PUSH, TradeForm::NAME, {"08"}, method(&TradeForm::onOfferPush));
+    routes.add(CLASS_PUSH, TradeForm::NAME, {"09"}, method(&TradeForm::onWithdrawalPush));
+    routes.add(CLASS_PUSH, TradeForm::NAME, {"10"}, method(&TradeForm::onConfirmPush));
     routes.ignore(CLASS_PUSH, {"11"});
 
     return routes;

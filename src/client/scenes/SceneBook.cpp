@@ -14,6 +14,8 @@
 #include "items/ItemPanel.h"
 #include "items/ResourceForm.h"
 #include "text/Gbk.h"
+#include "trade/TradeForm.h"
+#include "trade/TradeMessages.h"
 #include "ui/ConsentDialog.h"
 #include "ui/GamePanel.h"
 #include "ui/MarkupText.h"
@@ -343,7 +345,7 @@ std::unique_ptr<QWidget> personalInformationFemale(ClientContext& context) {
 }
 
 std::unique_ptr<QWidget> consent(ClientContext& context) {
-    context.session.pendingConsentText.set(gbk("道友【玄机子】邀请你进行面对面交易，是否同意？"));
+    context.session.pendingConsentText.set(trade::invitationQuestion(gbk("玄机子")));
     context.session.pendingConsentKind = ui::ConsentDialog::TradeInvitation;
     context.session.pendingConsentData.set("K");
     return std::make_unique<ui::ConsentDialog>(context, nullptr);
@@ -359,6 +361,27 @@ std::unique_ptr<QWidget> backpackConfirm(ClientContext& context) {
     auto* list = form->findChild<QTreeWidget*>(QStringLiteral("stackList"));
     list->setCurrentItem(list->topLevelItem(1));
     form->destroySelected();
+    return form;
+}
+
+// A trade under way: both sides have offered items, this side is choosing how many of a stack
+// to add.
+std::unique_ptr<QWidget> tradeForm(ClientContext& context) {
+    context.session.setSessionToken("10086");
+    context.session.tradeSelf.set("10086");
+    context.session.tradePeer.set("10087");
+    context.session.tradeMayClose = true; // the picture's window closes without a cancel
+    auto form = std::make_unique<TradeForm>(context, nullptr);
+    form->onContentsReply(gbk("青云子|&|玄机子|&|11|￥|灵草|*|12|￥|铁矿石|*|13|￥|青石|*|14|￥|狼皮"));
+    for (const char* offer : {"11|￥|灵草|￥|5|￥|3|￥|301|&|10086", "14|￥|狼皮|￥|2|￥|5|￥|401|&|10086",
+                              "21|￥|玄铁|￥|3|￥|2|￥|205|&|10087", "22|￥|紫芝|￥|1|￥|3|￥|305|&|10087",
+                              "23|￥|剑意感悟|￥|1|￥|6|￥|501|&|10087"}) {
+        form->onOfferPush(gbk(offer));
+    }
+    auto* stacks = form->findChild<QComboBox*>(QStringLiteral("stackChoice"));
+    stacks->setCurrentIndex(1);
+    form->onQuantityReply("12|5");
+    form->findChild<QComboBox*>(QStringLiteral("quantityChoice"))->setCurrentIndex(2);
     return form;
 }
 
@@ -418,6 +441,7 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("personal-information"), with(personalInformation)},
         {QStringLiteral("personal-information-female"), with(personalInformationFemale)},
         {QStringLiteral("consent-dialog"), with(consent)},
+        {QStringLiteral("trade-form"), with(tradeForm)},
         {QStringLiteral("backpack-destroy-confirm"), with(backpackConfirm)},
         {QStringLiteral("item-panel"), with(itemPanel)},
         {QStringLiteral("resource-gathering"), with(resourceGathering)},

@@ -10,6 +10,7 @@
 #include "protocol/Separators.h"
 #include "text/Number.h"
 #include "text/Split.h"
+#include "trade/TradeForm.h"
 #include "ui/ConsentDialog.h"
 #include "ui/Dialogs.h"
 #include "ui/GamePanel.h"
@@ -152,7 +153,7 @@ void MapWindow::runMapAction(int kind) {
         break;
     }
     case OpenTradeWindow:
-        // The face-to-face trade window opens here once it exists.
+        TradeForm::open(m_context, this);
         break;
     default:
         break;

@@ -3,12 +3,15 @@
 #include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
+#include "app/MapActionTarget.h"
 #include "platform/Gbk.h"
 #include "protocol/Envelope.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
 #include "text/Split.h"
+#include "trade/TradeMessages.h"
+#include "ui/BalloonTip.h"
 #include "ui/ConsentDialog.h"
 #include "ui/Dialogs.h"
 #include "ui/GamePanel.h"
@@ -168,6 +171,42 @@ void NearbyPanel::onProbeAnswerPush(const ByteSet& data) {
         break;
     default:
         break;
+    }
+}
+
+void NearbyPanel::onTradeAnswerPush(const ByteSet& data) {
+    const QString tip = trade::invitationAnswerTip(data);
+    if (!tip.isEmpty()) {
+        ui::showBalloonTip(this, tip);
+    }
+}
+
+void NearbyPanel::onTradeInvitationPush(const ByteSet& data) {
+    if (const auto invitation = trade::parseInvitation(data)) {
+        ui::ConsentDialog::ask(m_context, trade::invitationQuestion(invitation->inviterName),
+                               ui::ConsentDialog::TradeInvitation, invitation->inviterData);
+    }
+}
+
+void NearbyPanel::onTradeRefusalPush(const ByteSet& data) {
+    if (toInt(untilNul(data)) == -1) {
+        ui::Dialogs::current().prompt(QStringLiteral("对方拒绝了您的交易请求！"));
+    }
+}
+
+// The keys go back to "-1" first, so a malformed push leaves no keys of an older trade behind.
+void NearbyPanel::onTradeOpenPush(const ByteSet& data) {
+    SessionState& session = m_context.session;
+    session.tradeKeyA.set("-1");
+    session.tradeKeyB.set("-1");
+    const auto keys = trade::parseKeys(data);
+    if (!keys) {
+        return;
+    }
+    session.tradeKeyA.set(keys->a);
+    session.tradeKeyB.set(keys->b);
+    if (auto* map = dynamic_cast<MapActionTarget*>(m_context.windows.window(MapWindow::NAME))) {
+        map->runMapAction(OpenTradeWindow);
     }
 }
 

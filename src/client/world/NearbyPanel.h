@@ -16,7 +16,8 @@ class ClientContext;
 
 // "附近道友": the characters at the player's place as the server reports them, kept current by
 // the arrival and departure pushes; a right click on another player offers the social actions.
-// It also receives the probe pushes and opens the probe window.
+// It also receives the probe pushes and opens the probe window, and the pushes that invite to a
+// face-to-face trade and open it.
 class NearbyPanel : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +41,13 @@ public:
     void onProbePush(const ByteSet& data);
     // Push "13": target id|answer (1 allowed, 2 refused).
     void onProbeAnswerPush(const ByteSet& data);
+    // The face-to-face trade's invitation. Push "03": the server's answer to this player's
+    // invitation, as a tip; "04": this player is invited (the consent dialog asks); "05": -1 the
+    // invited player refused; "06": keyA|keyB, the trade is open and the map opens its window.
+    void onTradeAnswerPush(const ByteSet& data);
+    void onTradeInvitationPush(const ByteSet& data);
+    void onTradeRefusalPush(const ByteSet& data);
+    void onTradeOpenPush(const ByteSet& data);
 
     // Keeps the target for the probe window and opens it, owned by the map window.
     void openProbeWindow(ByteView targetId);

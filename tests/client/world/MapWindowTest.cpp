@@ -256,6 +256,7 @@ TEST_F(MapWindowTest, NumberedRequestsAndActions) {
         map->sendNumbered(n);
     }
     map->runMapAction(qp::RequestNearby);
+    // The trade window opens, finds no trade in the session and says so.
     map->runMapAction(qp::OpenTradeWindow);
     ASSERT_TRUE(waitForRequests("46"));
     EXPECT_EQ(requestData("10"), std::vector<ByteSet>{"K1|&|4711"});
@@ -264,7 +265,7 @@ TEST_F(MapWindowTest, NumberedRequestsAndActions) {
     EXPECT_EQ(requestData("57"), std::vector<ByteSet>{"4711"});
     EXPECT_EQ(requestData("59"), std::vector<ByteSet>{"K1"});
     EXPECT_EQ(requestData("46"), std::vector<ByteSet>{"4711|K1|"});
-    EXPECT_TRUE(prompts().isEmpty());
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("进入交易错误！")});
 }
 
 } // namespace

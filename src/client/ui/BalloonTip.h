@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace qp::ui {
+
+// A short warning in a small tip at the mouse position over `owner`; it goes away by itself
+// after a few seconds or at the next click or key.
+void showBalloonTip(QWidget* owner, const QString& text);
+
+} // namespace qp::ui
