@@ -8,6 +8,7 @@
 
 #include "bot/CharacterSteps.h"
 #include "bot/CultivationSteps.h"
+#include "bot/ScriptRunner.h"
 #include "protocol/Separators.h"
 #include "server/store/Database.h"
 #include "server/world/BuiltInWorld.h"
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using qp::ByteSet;
 using qp::gbk;
@@ -515,6 +517,15 @@ TEST_F(Cultivation, TheBotCreatesATechniqueFromAnInsightAndFindsItInItsList) {
     ASSERT_TRUE(failed);
     EXPECT_TRUE(failed->result.empty());
     EXPECT_EQ(held(*carol, FIST), 2);
+
+    // The same as script lines.
+    auto bob = player("bob", FAST);
+    give(*bob, FIST, 2);
+    std::istringstream script("technique 2 602 铁拳 拳法。\ntechniques\ntechnique x 602 铁拳\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(qp::bot::ScriptRunner(*bob).run(script, out, err), 1) << err.str();
+    EXPECT_NE(out.str().find("\n27 1\n28 2|￥|铁拳|￥|http://"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("line 3: technique SLOT INSIGHT NAME [DESCRIPTION]"), std::string::npos) << err.str();
 }
 
 } // namespace
