@@ -27,9 +27,9 @@ std::optional<Creation> createTechnique(BotClient& client, int64_t slot, ByteVie
     }
     std::this_thread::sleep_for(std::chrono::seconds((std::max<int64_t>(total, 0) + step - 1) / step));
     const ByteSet sep(separators::FIELD_SEPARATOR);
-    const auto result = client.request("27", client.playerIdText() + sep + ByteSet(name) + sep + sep +
-                                                 ByteSet(description) + sep + ByteSet(insight) + sep + decimal(slot) +
-                                                 sep);
+    const auto result =
+        client.request("27", client.playerIdText() + sep + ByteSet(name) + sep + sep + ByteSet(description) + sep +
+                                 ByteSet(insight) + sep + decimal(slot) + sep);
     if (!result) {
         return std::nullopt;
     }

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -155,8 +155,8 @@ bool ScriptRunner::runVerb(const std::string& line, int lineNumber, std::ostream
 
 // "technique SLOT INSIGHT NAME [DESCRIPTION]": creates a technique from an insight, meditating
 // as long as the offer says ("26", the wait, "27"); "techniques": the list ("28").
-bool ScriptRunner::runTechniqueVerb(const std::string& verb, const std::string& rest, int lineNumber,
-                                    std::ostream& out, std::ostream& err) {
+bool ScriptRunner::runTechniqueVerb(const std::string& verb, const std::string& rest, int lineNumber, std::ostream& out,
+                                    std::ostream& err) {
     if (verb == "techniques") {
         const auto reply = m_client.request("28", m_client.playerIdText());
         printOthers(out);

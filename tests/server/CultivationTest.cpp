@@ -103,13 +103,13 @@ protected:
     }
     void give(qp::bot::BotClient& bot, int64_t item, int64_t quantity) {
         auto stores = server.operatorStores();
-        Statement s = stores->db->prepare(
-            "INSERT INTO backpack_stacks (player_id, item_id, quantity) VALUES (?1, ?2, ?3)");
+        Statement s =
+            stores->db->prepare("INSERT INTO backpack_stacks (player_id, item_id, quantity) VALUES (?1, ?2, ?3)");
         ASSERT_TRUE(s.bind(1, bot.playerId()).bind(2, item).bind(3, quantity).run());
     }
     int64_t held(qp::bot::BotClient& bot, int64_t item) {
-        return number(bot, "SELECT COALESCE(SUM(quantity), 0) FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2",
-                      item);
+        return number(
+            bot, "SELECT COALESCE(SUM(quantity), 0) FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2", item);
     }
     int64_t cultivation(qp::bot::BotClient& bot) {
         return number(bot, "SELECT cultivation FROM characters WHERE player_id = ?1");
@@ -131,8 +131,8 @@ protected:
     static ByteSet id(const qp::bot::BotClient& bot) { return bot.playerIdText(); }
     static ByteSet creation(const qp::bot::BotClient& bot, const std::string& name, int64_t insight, int64_t slot,
                             const std::string& link = "", const std::string& description = "一门功法。") {
-        return id(bot) + "|&|" + gbk(name) + "|&|" + link + "|&|" + gbk(description) + "|&|" +
-               std::to_string(insight) + "|&|" + std::to_string(slot) + "|&|";
+        return id(bot) + "|&|" + gbk(name) + "|&|" + link + "|&|" + gbk(description) + "|&|" + std::to_string(insight) +
+               "|&|" + std::to_string(slot) + "|&|";
     }
 
     ServerConfig config;
@@ -186,8 +186,7 @@ TEST_F(Cultivation, CreatingATechniqueIsGrantedOnlyForAnOfferedSuccessOnceAndBad
     // A new offer: a taken slot is refused and the success stays for a free one.
     EXPECT_EQ(split(alice->request("26", id(*alice))).at(5), "Y");
     EXPECT_EQ(alice->request("27", creation(*alice, "玄冰掌", SWORD, 1)), ByteSet("-5"));
-    EXPECT_EQ(alice->request("27", creation(*alice, "玄冰掌", SWORD, 4, "http://example.org/i.png")),
-              ByteSet("1"));
+    EXPECT_EQ(alice->request("27", creation(*alice, "玄冰掌", SWORD, 4, "http://example.org/i.png")), ByteSet("1"));
     EXPECT_EQ(held(*alice, SWORD), 1);
     // Too few insights, then too little cultivation: refused, nothing spent.
     split(alice->request("26", id(*alice)));
@@ -209,8 +208,8 @@ TEST_F(Cultivation, AnEarlyFinalOrAFailedOutcomeGrantsNothingAndAskingAgainDoesN
         give(*p, SWORD, 2);
     }
     // Due only after 2 s: refused now, and a new offer repeats the same meditation.
-    EXPECT_EQ(split(bob->request("26", id(*bob))), (std::vector<ByteSet>{"1", "601" + YUAN + gbk("剑意残篇"), "100",
-                                                                           "2", "60", "Y", "20"}));
+    EXPECT_EQ(split(bob->request("26", id(*bob))),
+              (std::vector<ByteSet>{"1", "601" + YUAN + gbk("剑意残篇"), "100", "2", "60", "Y", "20"}));
     EXPECT_EQ(bob->request("27", creation(*bob, "青木诀", SWORD, 1)), ByteSet("-1"));
     set(*bob, "comprehension", FAST);
     EXPECT_EQ(split(bob->request("26", id(*bob))).at(6), "20");
@@ -316,14 +315,29 @@ TEST_F(Cultivation, SlotsOutOfRangeAndOtherPlayersSlotsAreRefused) {
     } cases[] = {
         {"32", b + "|&|1|&|", "-1"}, // bob has no slot 1; alice's is not his
         {"32", a + "|&|1|&|", "-1"}, // alice's id on bob's session
-        {"32", b + "|&|0|&|", "-1"},  {"32", b + "|&|11|&|", "-1"}, {"33", b + "|&|11|&|", "-1"},
-        {"34", b + "|&|1|&|10|&|", "-1"}, {"35", b + "|&|1|&|", "-1"}, {"35", b + "|&|-1|&|", "-1"},
-        {"37", b + "|&|1|&|601|&|1|&|", "-2"}, {"37", b + "|&|11|&|601|&|1|&|", "-1"},
-        {"38", b + "|1|", "-2"},   {"38", b + "|0|", "-1"},    {"40", b + "|1|", "-1"},
-        {"41", b + "|&|1|&|", "-2"}, {"41", b + "|&|12|&|", "-1"}, {"42", b + "|11|", "-1"},
-        {"31", b + "|&|1|&|1|&|", "-1"}, {"31", b + "|&|1|&|6|&|", "-1"}, {"31", b + "|&|1|&|0|&|", "-1"},
-        {"13", b + "|1|1|", "-1"}, {"13", b + "|11|1|", "-1"}, {"13", a + "|1|1|", "-1"},
-        {"28", a, "-1"}, {"29", a, "-1"}, {"30", a, "-1"},
+        {"32", b + "|&|0|&|", "-1"},
+        {"32", b + "|&|11|&|", "-1"},
+        {"33", b + "|&|11|&|", "-1"},
+        {"34", b + "|&|1|&|10|&|", "-1"},
+        {"35", b + "|&|1|&|", "-1"},
+        {"35", b + "|&|-1|&|", "-1"},
+        {"37", b + "|&|1|&|601|&|1|&|", "-2"},
+        {"37", b + "|&|11|&|601|&|1|&|", "-1"},
+        {"38", b + "|1|", "-2"},
+        {"38", b + "|0|", "-1"},
+        {"40", b + "|1|", "-1"},
+        {"41", b + "|&|1|&|", "-2"},
+        {"41", b + "|&|12|&|", "-1"},
+        {"42", b + "|11|", "-1"},
+        {"31", b + "|&|1|&|1|&|", "-1"},
+        {"31", b + "|&|1|&|6|&|", "-1"},
+        {"31", b + "|&|1|&|0|&|", "-1"},
+        {"13", b + "|1|1|", "-1"},
+        {"13", b + "|11|1|", "-1"},
+        {"13", a + "|1|1|", "-1"},
+        {"28", a, "-1"},
+        {"29", a, "-1"},
+        {"30", a, "-1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(bob->request(c.code, c.data), ByteSet(c.answer)) << c.code << " " << c.data;
@@ -389,10 +403,10 @@ TEST_F(Cultivation, AnEngravedScrollIsLearntThroughTheBackpackByAnotherCharacter
         ByteSet data;
         const char* answer;
     } refused[] = {
-        {b + "|&|601|&|" + stack + "|&|11|&|", "-2"}, // not a scroll
-        {b + "|&|1101|&|" + stack + "|&|6|&|", "-2"}, // the wrong type
+        {b + "|&|601|&|" + stack + "|&|11|&|", "-2"},  // not a scroll
+        {b + "|&|1101|&|" + stack + "|&|6|&|", "-2"},  // the wrong type
         {a + "|&|1101|&|" + stack + "|&|11|&|", "-2"}, // another player's id
-        {b + "|&|1101|&|99999|&|11|&|", "-3"},        // no such stack
+        {b + "|&|1101|&|99999|&|11|&|", "-3"},         // no such stack
         {b + "|&|1101|&|" + stack, "-2"},
     };
     for (const auto& r : refused) {
@@ -412,8 +426,8 @@ TEST_F(Cultivation, AnEngravedScrollIsLearntThroughTheBackpackByAnotherCharacter
 
     // A scroll without its technique is broken; with all ten slots taken nothing is learnt.
     give(*bob, SCROLL, 1);
-    const ByteSet broken = std::to_string(
-        number(*bob, "SELECT stack_id FROM backpack_stacks WHERE player_id = ?1 AND item_id = 1101"));
+    const ByteSet broken =
+        std::to_string(number(*bob, "SELECT stack_id FROM backpack_stacks WHERE player_id = ?1 AND item_id = 1101"));
     EXPECT_EQ(bob->request("39", b + "|&|1101|&|" + broken + "|&|11|&|"), ByteSet("-4"));
     EXPECT_EQ(alice->request("38", a + "|2|"), ByteSet("-4"));
     technique(*alice, 4, 1, 0, alice->playerId());
@@ -424,8 +438,8 @@ TEST_F(Cultivation, AnEngravedScrollIsLearntThroughTheBackpackByAnotherCharacter
     for (int64_t slot = 1; slot <= 10; ++slot) {
         technique(*bob, slot, 1, 0, bob->playerId());
     }
-    const ByteSet full = std::to_string(number(
-        *bob, "SELECT MAX(stack_id) FROM backpack_stacks WHERE player_id = ?1 AND item_id = 1101"));
+    const ByteSet full = std::to_string(
+        number(*bob, "SELECT MAX(stack_id) FROM backpack_stacks WHERE player_id = ?1 AND item_id = 1101"));
     EXPECT_EQ(bob->request("39", b + "|&|1101|&|" + full + "|&|11|&|"), ByteSet("-5"));
     EXPECT_EQ(held(*bob, SCROLL), 2);
 }
@@ -480,10 +494,16 @@ TEST_F(Cultivation, GreatDaosAreCreatedImprovedAndDissipatedOnlyByTheirOwner) {
 
     // Another player's great dao is none of his: every request about it is refused.
     const ByteSet theirs = b + "|&|" + dao + "|&|";
-    for (const auto& [code, data, answer] : std::initializer_list<std::tuple<const char*, ByteSet, const char*>>{
-             {"49", theirs, "-1"}, {"50", theirs, "-1"}, {"51", theirs + "1|&|", "-1"}, {"52", theirs, "-1"},
-             {"54", theirs + "801|&|1|&|", "-2"}, {"55", b + "|" + dao + "|", "-2"}, {"55", a + "|" + dao + "|", "-1"},
-             {"13", b + "|" + dao + "|3|", "-1"}, {"43", a, "-1"}}) {
+    for (const auto& [code, data, answer] :
+         std::initializer_list<std::tuple<const char*, ByteSet, const char*>>{{"49", theirs, "-1"},
+                                                                              {"50", theirs, "-1"},
+                                                                              {"51", theirs + "1|&|", "-1"},
+                                                                              {"52", theirs, "-1"},
+                                                                              {"54", theirs + "801|&|1|&|", "-2"},
+                                                                              {"55", b + "|" + dao + "|", "-2"},
+                                                                              {"55", a + "|" + dao + "|", "-1"},
+                                                                              {"13", b + "|" + dao + "|3|", "-1"},
+                                                                              {"43", a, "-1"}}) {
         EXPECT_EQ(bob->request(code, data), ByteSet(answer)) << code << " " << data;
     }
     const auto detail = split(alice->request("13", a + "|" + dao + "|3|"));

@@ -237,7 +237,8 @@ TEST(WorldLoader, TechniqueAndGreatDaoErrorsNameFileLineAndField) {
     } cases[] = {
         {replaced("scroll_item = 1101", "scroll_item = 301"),
          "small.toml:99: techniques.scroll_item: an [[items]] id of type 11"},
-        {replaced("min_realm = \"炼气期\"\ncreate_cultivation = 100", "min_realm = \"元婴期\"\ncreate_cultivation = 100"),
+        {replaced("min_realm = \"炼气期\"\ncreate_cultivation = 100",
+                  "min_realm = \"元婴期\"\ncreate_cultivation = 100"),
          "small.toml:88: techniques.min_realm: one of the realms is needed"},
         {replaced("chance_base_percent = 60", "chance_base_percent = 101"),
          "small.toml:82: meditation.chance_base_percent: a whole number from 0 to 100"},

@@ -78,7 +78,8 @@ void createOffer(const CallPtr& call) {
                 return Prepared::refuse("-1");
             }
             if (character->realm < rules.create.minRealm) {
-                return Prepared::refuse("-2" + ByteSet(separators::FIELD_SEPARATOR) + world.realm(rules.create.minRealm).name);
+                return Prepared::refuse("-2" + ByteSet(separators::FIELD_SEPARATOR) +
+                                        world.realm(rules.create.minRealm).name);
             }
             Prepared prepared;
             prepared.insights = cultivationWork::insightList(stores, world.items, playerId, INSIGHT_TYPE);
@@ -275,10 +276,10 @@ void breakthroughOffer(const CallPtr& call) {
             const auto& levels = rulesOf(*call).levels;
             const auto attempt = meditationSteps::offer(call->ctx.game, playerId, Purpose::BreakTechnique, slot,
                                                         levels.breakthroughTotal, prepared->comprehension);
-            call->reply->send(joined({prepared->insights, decimal(cultivationRules::maxInsights(levels, prepared->level)),
-                                      decimal(attempt.total), decimal(attempt.step),
-                                      ByteSet(cultivationWork::outcome(attempt.success))},
-                                     separators::FIELD_SEPARATOR));
+            call->reply->send(joined(
+                {prepared->insights, decimal(cultivationRules::maxInsights(levels, prepared->level)),
+                 decimal(attempt.total), decimal(attempt.step), ByteSet(cultivationWork::outcome(attempt.success))},
+                separators::FIELD_SEPARATOR));
         });
 }
 
@@ -292,9 +293,8 @@ void insightCount(const CallPtr& call) {
     const int64_t playerId = call->session->playerId;
     const ItemCatalog& items = call->ctx.game.world().items;
     answerFromStore(call, "-1", [playerId, insight, &items](Stores& stores) {
-        const int64_t held = cultivationWork::isInsight(items, insight, INSIGHT_TYPE)
-                                 ? stores.backpacks.quantity(playerId, insight)
-                                 : 0;
+        const int64_t held =
+            cultivationWork::isInsight(items, insight, INSIGHT_TYPE) ? stores.backpacks.quantity(playerId, insight) : 0;
         return held > 0 ? decimal(held) : ByteSet("-2");
     });
 }

@@ -116,11 +116,10 @@ void createOffer(const CallPtr& call) {
             const auto& rules = rulesOf(*call);
             const auto attempt = meditationSteps::offer(call->ctx.game, playerId, Purpose::CreateDao, 0,
                                                         rules.create.total, prepared->comprehension);
-            call->reply->send(joined({prepared->insights, decimal(rules.create.cultivation),
-                                      decimal(rules.create.insights),
-                                      ByteSet(cultivationWork::outcome(attempt.success)), decimal(attempt.total),
-                                      decimal(attempt.step)},
-                                     separators::FIELD_SEPARATOR));
+            call->reply->send(joined(
+                {prepared->insights, decimal(rules.create.cultivation), decimal(rules.create.insights),
+                 ByteSet(cultivationWork::outcome(attempt.success)), decimal(attempt.total), decimal(attempt.step)},
+                separators::FIELD_SEPARATOR));
         });
 }
 
@@ -144,30 +143,31 @@ void create(const CallPtr& call) {
     const World& world = call->ctx.game.world();
     const int64_t now = call->ctx.wallClock();
     characterRequests::markPresence(*call);
-    meditationSteps::grant(call, Purpose::CreateDao, 0, "-1", [playerId, now, insight, dao, &world](Stores& stores) mutable {
-        const auto& rules = world.cultivationRules.greatDaos;
-        auto character = cultivationWork::settled(stores, world, playerId, now);
-        if (!character || !mayCreate(stores, rules, *character)) {
-            return ByteSet("-1");
-        }
-        if (!cultivationWork::isInsight(world.items, insight, INSIGHT_TYPE) ||
-            stores.backpacks.quantity(playerId, insight) < rules.create.insights) {
-            return ByteSet("-2");
-        }
-        if (!cultivationWork::spend(stores, *character, rules.create.cultivation)) {
-            return ByteSet("-3");
-        }
-        if (!stores.backpacks.take(playerId, insight, rules.create.insights)) {
-            throw std::runtime_error("great daos: insights could not be taken");
-        }
-        dao.insights = decimal(insight);
-        const int64_t id = stores.greatDaos.create(playerId, dao);
-        if (id <= 0) {
-            throw std::runtime_error("great daos: a new great dao could not be stored");
-        }
-        spdlog::debug("great daos: player {} created {}", playerId, id);
-        return ByteSet("1");
-    });
+    meditationSteps::grant(call, Purpose::CreateDao, 0, "-1",
+                           [playerId, now, insight, dao, &world](Stores& stores) mutable {
+                               const auto& rules = world.cultivationRules.greatDaos;
+                               auto character = cultivationWork::settled(stores, world, playerId, now);
+                               if (!character || !mayCreate(stores, rules, *character)) {
+                                   return ByteSet("-1");
+                               }
+                               if (!cultivationWork::isInsight(world.items, insight, INSIGHT_TYPE) ||
+                                   stores.backpacks.quantity(playerId, insight) < rules.create.insights) {
+                                   return ByteSet("-2");
+                               }
+                               if (!cultivationWork::spend(stores, *character, rules.create.cultivation)) {
+                                   return ByteSet("-3");
+                               }
+                               if (!stores.backpacks.take(playerId, insight, rules.create.insights)) {
+                                   throw std::runtime_error("great daos: insights could not be taken");
+                               }
+                               dao.insights = decimal(insight);
+                               const int64_t id = stores.greatDaos.create(playerId, dao);
+                               if (id <= 0) {
+                                   throw std::runtime_error("great daos: a new great dao could not be stored");
+                               }
+                               spdlog::debug("great daos: player {} created {}", playerId, id);
+                               return ByteSet("1");
+                           });
 }
 
 void information(const CallPtr& call) {
@@ -286,10 +286,10 @@ void breakthroughOffer(const CallPtr& call) {
             const auto& levels = rulesOf(*call).levels;
             const auto attempt = meditationSteps::offer(call->ctx.game, playerId, Purpose::BreakDao, id,
                                                         levels.breakthroughTotal, prepared->comprehension);
-            call->reply->send(joined({prepared->insights, decimal(cultivationRules::maxInsights(levels, prepared->level)),
-                                      decimal(attempt.total), decimal(attempt.step),
-                                      ByteSet(cultivationWork::outcome(attempt.success))},
-                                     separators::FIELD_SEPARATOR));
+            call->reply->send(joined(
+                {prepared->insights, decimal(cultivationRules::maxInsights(levels, prepared->level)),
+                 decimal(attempt.total), decimal(attempt.step), ByteSet(cultivationWork::outcome(attempt.success))},
+                separators::FIELD_SEPARATOR));
         });
 }
 
@@ -303,9 +303,8 @@ void insightCount(const CallPtr& call) {
     const int64_t playerId = call->session->playerId;
     const ItemCatalog& items = call->ctx.game.world().items;
     answerFromStore(call, "-1", [playerId, insight, &items](Stores& stores) {
-        const int64_t held = cultivationWork::isInsight(items, insight, INSIGHT_TYPE)
-                                 ? stores.backpacks.quantity(playerId, insight)
-                                 : 0;
+        const int64_t held =
+            cultivationWork::isInsight(items, insight, INSIGHT_TYPE) ? stores.backpacks.quantity(playerId, insight) : 0;
         return held > 0 ? decimal(held) : ByteSet("-2");
     });
 }
@@ -322,30 +321,31 @@ void breakthrough(const CallPtr& call) {
     const int64_t playerId = call->session->playerId;
     const World& world = call->ctx.game.world();
     characterRequests::markPresence(*call);
-    meditationSteps::grant(call, Purpose::BreakDao, id, "-2", [playerId, id, insight, fused = *count, &world](Stores& stores) {
-        const auto& rules = world.cultivationRules.greatDaos;
-        auto d = stores.greatDaos.find(playerId, id);
-        if (!d || modeOf(rules, *d) != LevelMode::Breakthrough) {
-            return ByteSet("-2");
-        }
-        if (fused > cultivationRules::maxInsights(rules.levels, d->level)) {
-            return ByteSet("-3");
-        }
-        if (!cultivationWork::isInsight(world.items, insight, INSIGHT_TYPE) ||
-            stores.backpacks.quantity(playerId, insight) <= 0) {
-            return ByteSet("-4");
-        }
-        if (!stores.backpacks.take(playerId, insight, fused)) {
-            return ByteSet("-5");
-        }
-        d->level += 1;
-        d->progress = 0;
-        d->insights = cultivationWork::withKind(d->insights, insight);
-        if (!stores.greatDaos.update(playerId, *d)) {
-            throw std::runtime_error("great daos: a breakthrough could not be stored");
-        }
-        return ByteSet("1");
-    });
+    meditationSteps::grant(call, Purpose::BreakDao, id, "-2",
+                           [playerId, id, insight, fused = *count, &world](Stores& stores) {
+                               const auto& rules = world.cultivationRules.greatDaos;
+                               auto d = stores.greatDaos.find(playerId, id);
+                               if (!d || modeOf(rules, *d) != LevelMode::Breakthrough) {
+                                   return ByteSet("-2");
+                               }
+                               if (fused > cultivationRules::maxInsights(rules.levels, d->level)) {
+                                   return ByteSet("-3");
+                               }
+                               if (!cultivationWork::isInsight(world.items, insight, INSIGHT_TYPE) ||
+                                   stores.backpacks.quantity(playerId, insight) <= 0) {
+                                   return ByteSet("-4");
+                               }
+                               if (!stores.backpacks.take(playerId, insight, fused)) {
+                                   return ByteSet("-5");
+                               }
+                               d->level += 1;
+                               d->progress = 0;
+                               d->insights = cultivationWork::withKind(d->insights, insight);
+                               if (!stores.greatDaos.update(playerId, *d)) {
+                                   throw std::runtime_error("great daos: a breakthrough could not be stored");
+                               }
+                               return ByteSet("1");
+                           });
 }
 
 void dissipate(const CallPtr& call) {
@@ -380,9 +380,9 @@ bool detail(const CallPtr& call) {
             return ByteSet("-1");
         }
         const ByteSet grade = gbk("第") + decimal(d->level) + gbk("层");
-        return joined({pictureOf(game, *d), d->name, decimal(DAO_TYPE), d->description, ByteSet(), character->name,
-                       grade},
-                      separators::FIELD_SEPARATOR);
+        return joined(
+            {pictureOf(game, *d), d->name, decimal(DAO_TYPE), d->description, ByteSet(), character->name, grade},
+            separators::FIELD_SEPARATOR);
     });
     return true;
 }

@@ -35,14 +35,15 @@ void grant(const CallPtr& call, Meditations::Purpose purpose, int64_t target, By
         call->reply->send(refused);
         return;
     }
-    call->ctx.store.run<ByteSet>(std::move(work), [call, purpose, playerId, &meditations](std::optional<ByteSet> reply) {
-        if (reply && *reply == "1") {
-            meditations.grant(playerId, purpose);
-        } else {
-            meditations.release(playerId, purpose);
-        }
-        call->reply->send(reply ? *reply : ByteSet("0"));
-    });
+    call->ctx.store.run<ByteSet>(std::move(work),
+                                 [call, purpose, playerId, &meditations](std::optional<ByteSet> reply) {
+                                     if (reply && *reply == "1") {
+                                         meditations.grant(playerId, purpose);
+                                     } else {
+                                         meditations.release(playerId, purpose);
+                                     }
+                                     call->reply->send(reply ? *reply : ByteSet("0"));
+                                 });
 }
 
 } // namespace qp::server::meditationSteps

@@ -73,8 +73,8 @@ void equippable(const CallPtr& call) {
         const auto equipped = stores.techniques.equipped(playerId);
         std::vector<ByteSet> slots;
         for (const Technique& t : stores.techniques.list(playerId)) {
-            const bool worn = std::any_of(equipped.begin(), equipped.end(),
-                                          [&](const auto& pair) { return pair.second == t.slot; });
+            const bool worn =
+                std::any_of(equipped.begin(), equipped.end(), [&](const auto& pair) { return pair.second == t.slot; });
             if (!worn) {
                 slots.push_back(decimal(t.slot));
             }
@@ -196,9 +196,8 @@ void learn(const CallPtr& call) {
     const World& world = call->ctx.game.world();
     const auto& rules = world.cultivationRules.techniques;
     const auto parts = fields(call->request.data, separators::FIELD_SEPARATOR);
-    const bool wellFormed = parts.size() == 4 && call->speaksFor(parts[0]) &&
-                            positive(parts[1]) == rules.scrollItem && positive(parts[2]) > 0 &&
-                            parts[3] == decimal(ItemCatalog::TECHNIQUE_TYPE);
+    const bool wellFormed = parts.size() == 4 && call->speaksFor(parts[0]) && positive(parts[1]) == rules.scrollItem &&
+                            positive(parts[2]) > 0 && parts[3] == decimal(ItemCatalog::TECHNIQUE_TYPE);
     if (!wellFormed) {
         call->reply->send("-2");
         return;

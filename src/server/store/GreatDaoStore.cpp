@@ -59,8 +59,13 @@ int64_t GreatDaoStore::create(int64_t playerId, const GreatDao& d) {
 }
 
 bool GreatDaoStore::update(int64_t playerId, const GreatDao& d) {
-    const bool ran =
-        m_update.reset().bind(1, playerId).bind(2, d.id).bind(3, d.level).bind(4, d.progress).bindBlob(5, d.insights).run();
+    const bool ran = m_update.reset()
+                         .bind(1, playerId)
+                         .bind(2, d.id)
+                         .bind(3, d.level)
+                         .bind(4, d.progress)
+                         .bindBlob(5, d.insights)
+                         .run();
     m_update.reset();
     return ran && sqlite3_changes(m_db.handle()) == 1;
 }

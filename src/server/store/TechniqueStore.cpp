@@ -9,7 +9,8 @@ namespace {
 
 constexpr int64_t SLOTS = 10;
 
-#define QP_TECHNIQUE_COLUMNS "slot, name, icon, description, level, progress, insights, creator_id, creator_name, engraved"
+#define QP_TECHNIQUE_COLUMNS                                                                                           \
+    "slot, name, icon, description, level, progress, insights, creator_id, creator_name, engraved"
 
 Technique read(const Statement& s) {
     Technique t;

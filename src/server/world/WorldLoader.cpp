@@ -147,7 +147,7 @@ std::optional<World> parse(std::string_view text, const std::string& fileName, s
         readRaces(reader, root, world);
         readRealms(reader, root, world);
         readPlaces(reader, root, world);
-        readItems(reader, root, world); // after the places: resources lie at them
+        readItems(reader, root, world);            // after the places: resources lie at them
         readCultivationRules(reader, root, world); // after the realms and the items
     } catch (const LoadError& e) {
         error = e.message;
