@@ -38,7 +38,7 @@ std::string replacedOnce(std::string text, const std::string& from, const std::s
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-ServerConfig testWorld() {
+ServerConfig testWorld(int learnChancePercent = 100) {
     std::string text(BUILT_IN_WORLD);
     for (const auto& [from, to] : std::initializer_list<std::pair<std::string, std::string>>{
              {"per_online_minute = 6 ", "per_online_minute = 0 "},
@@ -48,7 +48,7 @@ ServerConfig testWorld() {
              {"chance_per_comprehension = 5 ", "chance_per_comprehension = 100 "},
              {"min_realm = \"炼气期\"          # creating", "min_realm = \"筑基期\" # creating"},
              {"create_insights = 1           # 功悟", "create_insights = 2 # 功悟"},
-             {"learn_chance_percent = 80 ", "learn_chance_percent = 100 "},
+             {"learn_chance_percent = 80 ", "learn_chance_percent = " + std::to_string(learnChancePercent) + " "},
          }) {
         text = replacedOnce(text, from, to);
     }
@@ -66,7 +66,7 @@ std::vector<ByteSet> split(const std::optional<ByteSet>& reply, qp::ByteView sep
 
 class Cultivation : public ::testing::Test {
 protected:
-    Cultivation() : config(testWorld()), server(config) {}
+    explicit Cultivation(int learnChancePercent = 100) : config(testWorld(learnChancePercent)), server(config) {}
     ~Cultivation() override { std::filesystem::remove(config.worldFile); }
 
     // A player with a character of 妖族 (no innate 悟性) at 筑基期 with 1000 cultivation.
@@ -546,6 +546,23 @@ TEST_F(Cultivation, TheBotCreatesATechniqueFromAnInsightAndFindsItInItsList) {
     EXPECT_EQ(qp::bot::ScriptRunner(*bob).run(script, out, err), 1) << err.str();
     EXPECT_NE(out.str().find("\n27 1\n28 2|￥|铁拳|￥|http://"), std::string::npos) << out.str();
     EXPECT_NE(err.str().find("line 3: technique SLOT INSIGHT NAME [DESCRIPTION]"), std::string::npos) << err.str();
+}
+
+// A world where every copy fails.
+class FailedCopies : public Cultivation {
+protected:
+    FailedCopies() : Cultivation(0) {}
+};
+
+TEST_F(FailedCopies, AFailedCopyUsesTheScrollUpAndLearnsNothing) {
+    auto alice = player("alice", FAST);
+    technique(*alice, 1, 2, 0, alice->playerId());
+    EXPECT_EQ(alice->request("38", id(*alice) + "|1|"), ByteSet("1"));
+    const ByteSet stack =
+        std::to_string(number(*alice, "SELECT stack_id FROM backpack_stacks WHERE player_id = ?1 AND item_id = 1101"));
+    EXPECT_EQ(alice->request("39", id(*alice) + "|&|1101|&|" + stack + "|&|11|&|"), ByteSet("-7"));
+    EXPECT_EQ(held(*alice, SCROLL), 0);
+    EXPECT_EQ(number(*alice, "SELECT COUNT(*) FROM techniques WHERE player_id = ?1"), 1);
 }
 
 } // namespace
