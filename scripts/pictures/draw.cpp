@@ -330,7 +330,7 @@ bool drawAvatar(const std::filesystem::path& file, bool male) {
 
 // ---- item pictures (100 x 100): one motif per kind of thing, tinted per item ---------------
 
-enum class Motif { Bamboo, Log, Stone, Clay, Ore, Herb, Root, Flower, Hide, Scroll, DaoOrb, SpiritOrb };
+enum class Motif { Bamboo, Log, Stone, Clay, Ore, Herb, Root, Flower, Hide, Scroll, DaoOrb, SpiritOrb, JadeSlips };
 
 struct ItemPicture {
     const char* file;
@@ -356,6 +356,9 @@ constexpr ItemPicture ITEM_PICTURES[] = {
     {"tuna", Motif::Scroll, {80, 120, 100}},        {"shuidao", Motif::DaoOrb, {60, 110, 170}},
     {"huodao", Motif::DaoOrb, {200, 80, 50}},       {"mudao", Motif::DaoOrb, {80, 150, 80}},
     {"shenshi", Motif::SpiritOrb, {120, 120, 190}}, {"menglingguang", Motif::SpiritOrb, {200, 170, 90}},
+    // an engraved technique (the scroll item), a technique's own icon and a great dao's image
+    {"gongfayujian", Motif::JadeSlips, {96, 168, 140}}, {"gongfa", Motif::Scroll, {70, 100, 150}},
+    {"dadao", Motif::DaoOrb, {190, 150, 70}},
 };
 
 Rgb darker(Rgb c, double f) {
@@ -482,6 +485,20 @@ void drawMotif(Canvas& c, const ItemPicture& item, int seed) {
                   INK, 0.45, 0.5, 1, seed + 3 + i);
         }
         break;
+    case Motif::JadeSlips: {
+        // jade slips side by side, bound by two cords, the last one lifted
+        for (int i = 0; i < 6; ++i) {
+            const double x = 24 + i * 10, lift = i == 5 ? -6 : 0;
+            const Shape slip = polygon({{x, 22 + lift}, {x + 8, 22 + lift}, {x + 8, 80 + lift}, {x, 80 + lift}});
+            c.ink(slip, i % 2 ? darker(tint, 1.15) : tint, 0.8, 0.8, 1.5, seed + i);
+            c.outline(slip, 1, 0.45, seed + 10 + i);
+            c.ink(segment({x + 4, 30 + lift}, {x + 4, 70.0 - (i % 3) * 6 + lift}, 1.2), INK, 0.5, 0.4, 0.8,
+                  seed + 20 + i);
+        }
+        c.ink(segment({20, 36}, {84, 36}, 1.6), VERMILION, 0.7, 0.5, 1, seed + 30);
+        c.ink(segment({20, 66}, {84, 66}, 1.6), VERMILION, 0.7, 0.5, 1, seed + 31);
+        break;
+    }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "bot/ScriptRunner.h"
 
+#include "bot/CultivationSteps.h"
 #include "bot/ScriptText.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -143,8 +145,50 @@ bool ScriptRunner::runVerb(const std::string& line, int lineNumber, std::ostream
         }
         return true;
     }
-    err << "line " << lineNumber << ": unknown line (CODE DATA, go, say, shout, probe, probes, send or wait)\n";
+    if (verb == "technique" || verb == "techniques") {
+        return runTechniqueVerb(verb, rest, lineNumber, out, err);
+    }
+    err << "line " << lineNumber
+        << ": unknown line (CODE DATA, go, say, shout, probe, probes, send, wait, technique or techniques)\n";
     return false;
+}
+
+// "technique SLOT INSIGHT NAME [DESCRIPTION]": creates a technique from an insight, meditating
+// as long as the offer says ("26", the wait, "27"); "techniques": the list ("28").
+bool ScriptRunner::runTechniqueVerb(const std::string& verb, const std::string& rest, int lineNumber, std::ostream& out,
+                                    std::ostream& err) {
+    if (verb == "techniques") {
+        const auto reply = m_client.request("28", m_client.playerIdText());
+        printOthers(out);
+        if (!reply) {
+            err << "line " << lineNumber << ": no reply to 28\n";
+            return false;
+        }
+        out << "28 " << scriptText::render(*reply) << std::endl;
+        return true;
+    }
+    std::istringstream words(rest);
+    std::string slot, insight, name, description;
+    words >> slot >> insight >> name;
+    std::getline(words >> std::ws, description);
+    if (!isDigits(slot) || slot.size() > 2 || !isDigits(insight) || insight.size() > 9 || name.empty()) {
+        err << "line " << lineNumber << ": technique SLOT INSIGHT NAME [DESCRIPTION]\n";
+        return false;
+    }
+    const ByteSet id = m_client.playerIdText();
+    const auto creation =
+        cultivationSteps::createTechnique(m_client, toInt64(slot), insight, scriptText::expand(name, id),
+                                          scriptText::expand(description.empty() ? name : description, id));
+    printOthers(out);
+    if (!creation) {
+        err << "line " << lineNumber << ": no reply to 26 or 27\n";
+        return false;
+    }
+    out << "26 " << scriptText::render(creation->offer) << std::endl;
+    if (!creation->result.empty()) {
+        out << "27 " << scriptText::render(creation->result) << std::endl;
+    }
+    return true;
 }
 
 } // namespace qp::bot

@@ -28,6 +28,8 @@ public:
 
 private:
     bool runVerb(const std::string& line, int lineNumber, std::ostream& out, std::ostream& err);
+    bool runTechniqueVerb(const std::string& verb, const std::string& rest, int lineNumber, std::ostream& out,
+                          std::ostream& err);
     void printOthers(std::ostream& out);
     void answerProbe(ByteView push, std::ostream& out);
 

@@ -5,12 +5,16 @@
 //       [--points 2,2,2,1,1,1,1] [--avatar URL]   logs in, creates, prints the replies "07" and "60"
 //   qingping-bot [--server HOST:PORT] gather ACCOUNT PASSWORD PLACE ITEM   gathers once, prints "56" and "16"
 //   qingping-bot [--server HOST:PORT] backpack ACCOUNT PASSWORD             lists the backpack
+//   qingping-bot [--server HOST:PORT] create-technique ACCOUNT PASSWORD SLOT INSIGHT NAME [DESCRIPTION]
+//       creates a technique from an insight (offer, meditation, final), prints "26" and "27"
+//   qingping-bot [--server HOST:PORT] techniques ACCOUNT PASSWORD           lists the techniques
 //   qingping-bot [--server HOST:PORT] script [FILE]      one "CODE DATA" request per line
 //   qingping-bot seal CLASS CODE DATA [--ticket T] [--counter N]   wire bytes as hex
 //   qingping-bot unseal HEX|-                                      wire bytes back to fields
 #include "bot/BotClient.h"
 #include "bot/Capture.h"
 #include "bot/CharacterSteps.h"
+#include "bot/CultivationSteps.h"
 #include "bot/ItemSteps.h"
 #include "bot/ScriptRunner.h"
 #include "bot/ScriptText.h"
@@ -117,6 +121,42 @@ int listBackpack(qp::bot::BotClient& client, const std::string& account, const s
     return 0;
 }
 
+// Logs in and creates a technique from an insight, printing the offer and the result.
+int createTechnique(qp::bot::BotClient& client, const std::string& account, const std::string& password, int64_t slot,
+                    const std::string& insight, const std::string& name, const std::string& description) {
+    if (!logInFor(client, account, password)) {
+        return 2;
+    }
+    const auto creation = qp::bot::cultivationSteps::createTechnique(
+        client, slot, insight, qp::utf8ToGbk(name), qp::utf8ToGbk(description.empty() ? name : description));
+    if (!creation) {
+        std::cerr << "no reply to 26 or 27\n";
+        return 1;
+    }
+    std::cout << "26 " << qp::bot::scriptText::render(creation->offer) << "\n";
+    if (!creation->result.empty()) {
+        std::cout << "27 " << qp::bot::scriptText::render(creation->result) << "\n";
+    }
+    return creation->result == "1" ? 0 : 2;
+}
+
+// Logs in and prints the techniques: slot, name and icon link, one a line.
+int listTechniques(qp::bot::BotClient& client, const std::string& account, const std::string& password) {
+    if (!logInFor(client, account, password)) {
+        return 2;
+    }
+    const auto list = qp::bot::cultivationSteps::techniques(client);
+    if (!list) {
+        std::cerr << "no reply to 28\n";
+        return 1;
+    }
+    for (const auto& t : *list) {
+        std::cout << qp::bot::scriptText::render(t.slot) << " " << qp::bot::scriptText::render(t.name) << " "
+                  << qp::bot::scriptText::render(t.icon) << "\n";
+    }
+    return 0;
+}
+
 // Logs in, creates the character (unless the account has one) and prints the attribute and
 // personal-information replies.
 int createCharacter(qp::bot::BotClient& client, const std::string& account, const std::string& password,
@@ -192,6 +232,19 @@ int main(int argc, char** argv) {
     auto* backpackCommand = app.add_subcommand("backpack", "log in and list the backpack");
     backpackCommand->add_option("account", account)->required();
     backpackCommand->add_option("password", password)->required();
+    int64_t slot = 0;
+    std::string techniqueName, description;
+    auto* techniqueCommand =
+        app.add_subcommand("create-technique", "log in, create a technique from INSIGHT in SLOT, print \"26\" and \"27\"");
+    techniqueCommand->add_option("account", account)->required();
+    techniqueCommand->add_option("password", password)->required();
+    techniqueCommand->add_option("slot", slot, "the technique slot, 1 to 10")->required();
+    techniqueCommand->add_option("insight", item, "the item id of a 功悟 in the backpack")->required();
+    techniqueCommand->add_option("name", techniqueName)->required();
+    techniqueCommand->add_option("description", description, "default: the name");
+    auto* techniquesCommand = app.add_subcommand("techniques", "log in and list the techniques");
+    techniquesCommand->add_option("account", account)->required();
+    techniquesCommand->add_option("password", password)->required();
     auto* script = app.add_subcommand("script", "send one request per line: CODE DATA ({img}, {id} expand)");
     script->add_option("file", scriptFile, "script file, - for standard input")->capture_default_str();
 
@@ -299,6 +352,12 @@ int main(int argc, char** argv) {
     }
     if (backpackCommand->parsed()) {
         return listBackpack(client, account, password);
+    }
+    if (techniqueCommand->parsed()) {
+        return createTechnique(client, account, password, slot, item, techniqueName, description);
+    }
+    if (techniquesCommand->parsed()) {
+        return listTechniques(client, account, password);
     }
     qp::bot::ScriptRunner runner(client);
     int failures;

@@ -113,6 +113,48 @@ quantity = 10
 ticks = 5
 yield = 1
 regrowth_per_hour = 6
+
+[[items]]
+id = 1101
+name = "功法玉简"
+type = 11
+picture = "/items/gongfayujian.png"
+description = "刻印了功法的玉简。"
+
+[meditation]
+step_base = 5
+step_per_comprehension = 1
+chance_base_percent = 60
+chance_per_comprehension = 5
+cooldown_seconds = 60
+slack_ms = 1000
+
+[techniques]
+min_realm = "炼气期"
+create_cultivation = 100
+create_insights = 1
+create_total = 60
+max_level = 9
+cultivation_per_level = 100
+breakthrough_every = 3
+breakthrough_total = 90
+insights_per_level = 1
+engrave_cultivation = 200
+learn_chance_percent = 80
+scroll_item = 1101
+icon = "/items/gongfa.png"
+
+[great_daos]
+min_realm = "炼气期"
+create_cultivation = 300
+create_insights = 1
+create_total = 90
+max_level = 9
+cultivation_per_level = 300
+breakthrough_total = 120
+insights_per_level = 1
+max_count = 9
+picture = "/items/dadao.png"
 )";
 
 std::string replaced(const std::string& from, const std::string& to) {
@@ -178,8 +220,34 @@ TEST(WorldLoader, ItemErrorsNameFileLineAndField) {
          "small.toml:65: resources[1].place: no place has the key \"field\""},
         {SMALL + "\n[[resources]]\nid = 2\nplace = \"town\"\nitem = 301\nquantity = 1\nticks = 1\nyield = 1\n"
                  "regrowth_per_hour = 0\n",
-         "small.toml:75: resources[2].item: this place already has a resource of this item"},
+         "small.toml:117: resources[2].item: this place already has a resource of this item"},
         {replaced("[[items]]\nid = 301", "[[items]]\nid = 0"), "small.toml:56: items[1].id: a whole number from 1"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        EXPECT_FALSE(worldLoader::parse(c.text, "small.toml", message)) << c.error;
+        EXPECT_NE(message.find(c.error), std::string::npos) << "got: " << message << "\nwanted: " << c.error;
+    }
+}
+
+TEST(WorldLoader, TechniqueAndGreatDaoErrorsNameFileLineAndField) {
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {replaced("scroll_item = 1101", "scroll_item = 301"),
+         "small.toml:99: techniques.scroll_item: an [[items]] id of type 11"},
+        {replaced("min_realm = \"炼气期\"\ncreate_cultivation = 100",
+                  "min_realm = \"元婴期\"\ncreate_cultivation = 100"),
+         "small.toml:88: techniques.min_realm: one of the realms is needed"},
+        {replaced("chance_base_percent = 60", "chance_base_percent = 101"),
+         "small.toml:82: meditation.chance_base_percent: a whole number from 0 to 100"},
+        {replaced("picture = \"/items/dadao.png\"", "picture = \"ftp://dadao.png\""),
+         "small.toml:112: great_daos.picture: a path"},
+        {replaced("max_count = 9", "max_count = 9\nbreakthrough_every = 3"),
+         "great_daos.breakthrough_every: unknown key"},
+        {replaced("[great_daos]", "[great_dao]"), "great_dao: unknown key"},
+        {replaced("create_total = 60", "create_total = 0"), "techniques.create_total: a whole number from 1"},
     };
     for (const auto& c : cases) {
         std::string message;
@@ -238,10 +306,10 @@ TEST(WorldLoader, PlacesAreCheckedAndTheirWaysLeadToPlaces) {
         const char* error;
     } cases[] = {
         {broken("areas = [\"well\"]", "areas = [\"pond\"]"),
-         "places.toml:87: places[1].areas[1]: no place has the key \"pond\""},
+         "places.toml:129: places[1].areas[1]: no place has the key \"pond\""},
         {PLACES.substr(0, PLACES.rfind("leave = \"town\"")) + "leave = \"nowhere\"\n",
          "places[2].leave: no place has the key"},
-        {broken("[\"离开\", \"资源\"]", "[\"离开\", \"跳舞\"]"), "places.toml:95: places[2].actions[2]: one of"},
+        {broken("[\"离开\", \"资源\"]", "[\"离开\", \"跳舞\"]"), "places.toml:137: places[2].actions[2]: one of"},
         {broken("key = \"well\"", "key = \"town\""), "places[2].key: this key is used by an earlier place"},
         {broken("summary = \"井水清冽。\"", "summary = \"井水/清冽\""), "places[2].summary: no '/'"},
         {broken("description = \"井边长着青苔。\"", "description = \"井边|青苔\""), "places[2].description: no '|'"},

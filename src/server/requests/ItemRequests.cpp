@@ -4,6 +4,8 @@
 #include "protocol/Separators.h"
 #include "server/items/ItemReplies.h"
 #include "server/requests/CharacterRequests.h"
+#include "server/requests/GreatDaoRequests.h"
+#include "server/requests/TechniqueRequests.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
 #include "server/world/Game.h"
@@ -55,7 +57,7 @@ std::optional<DetailAsk> readDetailAsk(const Call& call, const ItemCatalog& item
             return DetailAsk{kind, Seen::Place};
         }
     }
-    return std::nullopt; // technique slots ("1") arrive with the techniques
+    return std::nullopt; // own techniques ("1") and great daos ("3") are answered by their requests
 }
 
 } // namespace
@@ -98,11 +100,10 @@ void destroyStack(const CallPtr& call) {
         });
 }
 
-void useItem(const CallPtr& call) {
-    call->reply->send("-2");
-}
-
 void itemDetail(const CallPtr& call) {
+    if (techniqueRequests::detail(call) || greatDaoRequests::detail(call)) {
+        return;
+    }
     const Game& game = call->ctx.game;
     const ItemCatalog& items = game.world().items;
     const auto ask = readDetailAsk(*call, items);

@@ -5,10 +5,13 @@
 #include "server/requests/AccountRequests.h"
 #include "server/requests/CharacterRequests.h"
 #include "server/requests/ContentRequests.h"
+#include "server/requests/CultivationRequests.h"
 #include "server/requests/GatheringRequests.h"
+#include "server/requests/GreatDaoRequests.h"
 #include "server/requests/ItemRequests.h"
 #include "server/requests/PlaceRequests.h"
 #include "server/requests/SocialRequests.h"
+#include "server/requests/TechniqueRequests.h"
 #include "server/session/SessionRegistry.h"
 #include "server/session/Ticket.h"
 #include "server/social/Social.h"
@@ -52,9 +55,37 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"14", {"", itemRequests::attributeExplanation}},
         {"15", {"-1", itemRequests::backpack}},
         {"16", {"-2", gatheringRequests::finishGathering}},
-        {"39", {"-2", itemRequests::useItem}},
+        {"39", {"-2", techniqueRequests::learn}},
         {"56", {"-1", gatheringRequests::startGathering}},
         {"63", {"-1", itemRequests::destroyStack}},
+        // techniques
+        {"26", {"-1", cultivationRequests::createOffer}},
+        {"27", {"-1", cultivationRequests::create}},
+        {"28", {"-1", techniqueRequests::list}},
+        {"29", {"-1", techniqueRequests::equippable}},
+        {"30", {"-1", techniqueRequests::equipped}},
+        {"31", {"-1", techniqueRequests::equip}},
+        {"32", {"-1", cultivationRequests::information}},
+        {"33", {"-1", cultivationRequests::pourable}},
+        {"34", {"-1", cultivationRequests::cultivate}},
+        {"35", {"-1", cultivationRequests::breakthroughOffer}},
+        {"36", {"-1", cultivationRequests::insightCount}},
+        {"37", {"-1", cultivationRequests::breakthrough}},
+        {"38", {"-1", techniqueRequests::engrave}},
+        {"40", {"-1", cultivationRequests::upgrade}},
+        {"41", {"-1", techniqueRequests::destroy}},
+        {"42", {"-1", techniqueRequests::unequip}},
+        // great daos
+        {"43", {"-1", greatDaoRequests::list}},
+        {"44", {"-1", greatDaoRequests::createOffer}},
+        {"45", {"-1", greatDaoRequests::create}},
+        {"49", {"-1", greatDaoRequests::information}},
+        {"50", {"-1", greatDaoRequests::pourable}},
+        {"51", {"-1", greatDaoRequests::cultivate}},
+        {"52", {"-1", greatDaoRequests::breakthroughOffer}},
+        {"53", {"-1", greatDaoRequests::insightCount}},
+        {"54", {"-1", greatDaoRequests::breakthrough}},
+        {"55", {"-1", greatDaoRequests::dissipate}},
     };
     // DF0002 from clients: no reply; a refused one is dropped.
     m_pushRoutes = {

@@ -33,6 +33,17 @@ public:
     // Removes a whole stack of the player's own; false when the player has no such stack.
     bool destroy(int64_t playerId, int64_t stackId);
 
+    // How many of `item` the player carries (0 when none).
+    int64_t quantity(int64_t playerId, int64_t item);
+    // The player's own stack; nothing for another player's or an unknown one.
+    std::optional<Stack> stack(int64_t playerId, int64_t stackId);
+    // One unit of `item` in a stack of its own that never merges (a thing with its own content,
+    // such as an engraved scroll); nothing when the backpack is full.
+    std::optional<Stack> addApart(int64_t playerId, int64_t item, int64_t capacity);
+    // Takes `quantity` of `item` from the player's stack of it (the stack goes when it empties);
+    // false, and nothing taken, when the player carries fewer.
+    bool take(int64_t playerId, int64_t item, int64_t quantity);
+
 private:
     Database& m_db;
     Statement m_list;
@@ -41,6 +52,9 @@ private:
     Statement m_grow;
     Statement m_insert;
     Statement m_destroy;
+    Statement m_quantity;
+    Statement m_stack;
+    Statement m_shrink;
 };
 
 } // namespace qp::server

@@ -106,6 +106,53 @@ CREATE TABLE resource_stock (
     updated_at  INTEGER NOT NULL
 );
 )sql",
+    // 5: techniques (ten slots per character, five equip slots naming them), the techniques
+    // engraved into scroll stacks of the backpack, and great daos.
+    R"sql(
+CREATE TABLE techniques (
+    player_id    INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    slot         INTEGER NOT NULL CHECK (slot BETWEEN 1 AND 10),
+    name         BLOB NOT NULL,
+    icon         BLOB NOT NULL,
+    description  BLOB NOT NULL,
+    level        INTEGER NOT NULL CHECK (level >= 1),
+    progress     INTEGER NOT NULL CHECK (progress >= 0),
+    insights     BLOB NOT NULL,            -- the insight kinds fused, "601,602"
+    creator_id   INTEGER NOT NULL,
+    creator_name BLOB NOT NULL,
+    engraved     INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (player_id, slot)
+);
+CREATE TABLE technique_equips (
+    player_id      INTEGER NOT NULL,
+    equip_slot     INTEGER NOT NULL CHECK (equip_slot BETWEEN 1 AND 5),
+    technique_slot INTEGER NOT NULL,
+    PRIMARY KEY (player_id, equip_slot),
+    UNIQUE (player_id, technique_slot),
+    FOREIGN KEY (player_id, technique_slot) REFERENCES techniques(player_id, slot) ON DELETE CASCADE
+);
+CREATE TABLE technique_scrolls (
+    stack_id     INTEGER PRIMARY KEY REFERENCES backpack_stacks(stack_id) ON DELETE CASCADE,
+    name         BLOB NOT NULL,
+    icon         BLOB NOT NULL,
+    description  BLOB NOT NULL,
+    level        INTEGER NOT NULL,
+    insights     BLOB NOT NULL,
+    creator_id   INTEGER NOT NULL,
+    creator_name BLOB NOT NULL
+);
+CREATE TABLE great_daos (
+    dao_id      INTEGER PRIMARY KEY AUTOINCREMENT, -- never reused: a late request cannot hit a new one
+    player_id   INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    name        BLOB NOT NULL,
+    picture     BLOB NOT NULL,
+    description BLOB NOT NULL,
+    level       INTEGER NOT NULL CHECK (level >= 1),
+    progress    INTEGER NOT NULL CHECK (progress >= 0),
+    insights    BLOB NOT NULL
+);
+CREATE INDEX great_daos_player ON great_daos(player_id);
+)sql",
 };
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "server/store/BackpackStore.h"
 #include "server/store/CharacterStore.h"
 #include "server/store/Database.h"
+#include "server/store/GreatDaoStore.h"
 #include "server/store/ResourceStore.h"
 #include "server/store/SessionStore.h"
 #include "server/store/SettingsStore.h"
+#include "server/store/TechniqueStore.h"
 
 #include <memory>
 #include <string>
@@ -22,10 +24,12 @@ struct Stores {
     CharacterStore characters;
     BackpackStore backpacks;
     ResourceStore resources;
+    TechniqueStore techniques;
+    GreatDaoStore greatDaos;
 
     explicit Stores(std::unique_ptr<Database> database)
         : db(std::move(database)), accounts(*db), sessions(*db), settings(*db), characters(*db), backpacks(*db),
-          resources(*db) {}
+          resources(*db), techniques(*db), greatDaos(*db) {}
 
     // Opens DIR/world.db; empty pointer and `error` set on failure.
     static std::unique_ptr<Stores> open(const std::string& directory, std::string& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/cultivation/Meditations.h"
 #include "server/items/Gatherings.h"
 #include "server/pictures/PictureHost.h"
 #include "server/world/World.h"
@@ -40,6 +41,8 @@ public:
 
     // The gatherings players have started and not finished.
     Gatherings& gatherings() { return m_gatherings; }
+    // The creation and breakthrough meditations offered and not yet granted.
+    Meditations& meditations() { return m_meditations; }
 
 private:
     World m_world;
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<PictureHost> m_pictures;
     std::unordered_map<int64_t, int64_t> m_presenceWritten;
     Gatherings m_gatherings;
+    Meditations m_meditations;
 };
 
 } // namespace qp::server

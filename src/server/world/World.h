@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/cultivation/CultivationRules.h"
 #include "server/world/Attributes.h"
 #include "server/world/ItemCatalog.h"
 #include "text/ByteSet.h"
@@ -71,6 +72,7 @@ struct World {
     Place start;               // key and name; the full place is in `places`
     std::vector<Place> places; // the start place among them
     ItemCatalog items;
+    CultivationRules cultivationRules; // techniques and great daos
 
     const Sex* findSex(ByteView name) const;
     const Race* findRace(ByteView name) const;
