@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Guarded.h"
+#include "cultivation/TechniqueCache.h"
 #include "text/ByteSet.h"
 
 #include <QString>
@@ -91,6 +92,10 @@ public:
 
     // The player id whose record the probe window shows; set just before the window opens.
     Guarded<ByteSet> probeTarget;
+
+    // The technique and great-dao windows (user-interface thread only).
+    TechniqueCache techniqueCache;
+    GreatDaoCache greatDaoCache;
 
 private:
     Guarded<ByteSet> m_serverTicket; // hidden form
