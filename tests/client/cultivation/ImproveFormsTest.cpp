@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTableWidget>
+#include <map>
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
     QPointer<ImproveForm> open(Owner owner, const char* info = "3|&|100|&|35") {
         QPointer<ImproveForm> form;
         if (owner == Technique) {
-            auto* techniques = new TechniquesForm(m_context, &m_main);
+            auto* techniques = new qp::TechniquesForm(m_context, &m_main);
             techniques->show();
             techniques->onListReply(gbk("2|￥|青木诀|￥|L1"));
             button(techniques, QStringLiteral("techniqueThirdButton2"))->click();
