@@ -28,11 +28,12 @@ SlotView SlotView::make(QWidget* parent, const QString& kind, int number, const 
     QPushButton** buttons[] = {&view.first, &view.second, &view.third};
     const QStringList names{QStringLiteral("Button"), QStringLiteral("SecondButton"), QStringLiteral("ThirdButton")};
     auto* row = new QHBoxLayout;
-    row->setSpacing(4);
+    row->setSpacing(3);
     for (int i = 0; i < captions.size() && i < 3; ++i) {
         *buttons[i] = new QPushButton(captions[i], view.frame);
         (*buttons[i])->setObjectName(kind + names[i] + suffix);
-        (*buttons[i])->setFixedWidth(48);
+        (*buttons[i])->setMinimumWidth(40);
+        (*buttons[i])->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         row->addWidget(*buttons[i]);
     }
     row->addStretch(1);

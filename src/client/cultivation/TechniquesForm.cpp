@@ -59,6 +59,8 @@ TechniquesForm::TechniquesForm(ClientContext& context, QWidget* owner)
 
     auto* equipBox = new QGroupBox(QStringLiteral("已装备"), this);
     auto* equipColumn = new QVBoxLayout(equipBox);
+    equipColumn->setContentsMargins(4, 4, 4, 4);
+    equipColumn->setSpacing(4);
     for (int k = 1; k <= TechniqueCache::EQUIP_SLOTS; ++k) {
         SlotView& view = m_equipSlots[at(k)];
         view = SlotView::make(equipBox, QStringLiteral("equip"), k, {JOIN, QStringLiteral("卸下")});
@@ -70,6 +72,8 @@ TechniquesForm::TechniquesForm(ClientContext& context, QWidget* owner)
 
     auto* techniqueBox = new QGroupBox(QStringLiteral("功法槽"), this);
     auto* grid = new QGridLayout(techniqueBox);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
     for (int n = 1; n <= TechniqueCache::SLOTS; ++n) {
         SlotView& view = m_techniqueSlots[at(n)];
         view = SlotView::make(techniqueBox, QStringLiteral("technique"), n,
@@ -81,7 +85,8 @@ TechniquesForm::TechniquesForm(ClientContext& context, QWidget* owner)
     }
 
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     layout->addWidget(equipBox);
     layout->addWidget(techniqueBox, 1);
 
@@ -137,6 +142,9 @@ void TechniquesForm::showEquipped(int equipSlot, const QString& techniqueSlot) {
 }
 
 void TechniquesForm::fetchIcon(int slot, const QString& link) {
+    if (link.isEmpty() || link == QStringLiteral("0")) {
+        return; // no link, no picture
+    }
     const int request = m_iconRequests[at(slot)];
     ui::ImageLink::fetchAsync(this, link, [this, slot, request](const QByteArray& bytes) {
         if (m_iconRequests[at(slot)] == request) {
