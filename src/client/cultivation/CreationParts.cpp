@@ -20,9 +20,8 @@ namespace qp {
 CreationParts::CreationParts(QWidget* window, const Limits& limits, const QString& linkCaption,
                              const QString& meditationText, bool overlayCancel)
     : picture(ui::named<QLabel>("picture", window)), name(ui::named<QLineEdit>("nameEdit", window)),
-      changeLink(ui::named<QPushButton>("changeLinkButton", window)),
-      linkPanel(ui::named<QFrame>("linkPanel", window)), link(ui::named<QLineEdit>("linkEdit", linkPanel)),
-      description(ui::named<QTextEdit>("descriptionEdit", window)),
+      changeLink(ui::named<QPushButton>("changeLinkButton", window)), linkPanel(ui::named<QFrame>("linkPanel", window)),
+      link(ui::named<QLineEdit>("linkEdit", linkPanel)), description(ui::named<QTextEdit>("descriptionEdit", window)),
       insights(ui::named<QComboBox>("insightChoice", window)), overlay(ui::named<QFrame>("meditationOverlay", window)),
       bar(ui::named<QProgressBar>("meditationBar", overlay)), meditation(new Meditation(bar, window)) {
     picture->setFrameShape(QFrame::Box);

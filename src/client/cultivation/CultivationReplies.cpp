@@ -192,7 +192,8 @@ GreatDaoList parseGreatDaoList(ByteView body) {
     for (ByteView part : split(fields[0], YUAN_SEPARATOR)) {
         const std::vector<ByteView> pieces = split(part, FIELD_SEPARATOR);
         if (pieces.size() == 4) {
-            list.rows.push_back(GreatDaoRow{fromGbk(pieces[0]), fromGbk(pieces[1]), fromGbk(pieces[2]), fromGbk(pieces[3])});
+            list.rows.push_back(
+                GreatDaoRow{fromGbk(pieces[0]), fromGbk(pieces[1]), fromGbk(pieces[2]), fromGbk(pieces[3])});
         } else {
             list.rows.push_back(std::nullopt);
         }

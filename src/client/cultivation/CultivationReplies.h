@@ -45,11 +45,11 @@ EquipResult parseEquipResult(ByteView body);
 // "26": the creation parameters of a technique.
 struct TechniqueOffer {
     enum class Kind {
-        Error,      // empty, -1, or status 1 without exactly seven fields: "请求错误！", close
-        RealmTooLow,// -2: field 2 names the realm required
-        NoInsight,  // -3
-        Ignored,    // any other status: the window stays open and empty
-        Ready,      // status 1 with seven fields
+        Error,       // empty, -1, or status 1 without exactly seven fields: "请求错误！", close
+        RealmTooLow, // -2: field 2 names the realm required
+        NoInsight,   // -3
+        Ignored,     // any other status: the window stays open and empty
+        Ready,       // status 1 with seven fields
     };
     Kind kind = Kind::Error;
     QString realm;

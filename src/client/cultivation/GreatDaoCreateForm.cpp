@@ -153,12 +153,11 @@ void GreatDaoCreateForm::meditationCompleted() {
 }
 
 void GreatDaoCreateForm::onCreateReply(const ByteSet& data) {
-    static const cultivation::ResultTable RESULTS{
-        QStringLiteral("请求错误！"),
-        {{-1, QStringLiteral("请求错误！")},
-         {-2, QStringLiteral("背包没有相关物品！")},
-         {-3, QStringLiteral("您的修为不足！//等有足够修为再来创建大道吧！")},
-         {1, QStringLiteral("天道酬勤！//创建大道成功了！")}}};
+    static const cultivation::ResultTable RESULTS{QStringLiteral("请求错误！"),
+                                                  {{-1, QStringLiteral("请求错误！")},
+                                                   {-2, QStringLiteral("背包没有相关物品！")},
+                                                   {-3, QStringLiteral("您的修为不足！//等有足够修为再来创建大道吧！")},
+                                                   {1, QStringLiteral("天道酬勤！//创建大道成功了！")}}};
     const auto message = cultivation::messageFor(RESULTS, data);
     if (!message) {
         return;

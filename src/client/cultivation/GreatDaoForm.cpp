@@ -60,8 +60,8 @@ GreatDaoForm::GreatDaoForm(ClientContext& context, QWidget* owner)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     const std::pair<const char*, QString> buttons[] = {
-        {"createButton", QStringLiteral("创建大道")},     {"dissipateButton", QStringLiteral("消散大道")},
-        {"viewButton", QStringLiteral("查看大道")},       {"cultivateButton", QStringLiteral("修炼大道")},
+        {"createButton", QStringLiteral("创建大道")}, {"dissipateButton", QStringLiteral("消散大道")},
+        {"viewButton", QStringLiteral("查看大道")},   {"cultivateButton", QStringLiteral("修炼大道")},
         {"backButton", QStringLiteral("返回")},
     };
     const std::function<void()> actions[] = {[this] { createPressed(); }, [this] { dissipatePressed(); },
@@ -138,8 +138,8 @@ void GreatDaoForm::onListReply(const ByteSet& data) {
                 return;
             }
             if (QTableWidgetItem* cell = m_grid->item(i, Picture)) {
-                cell->setData(Qt::DecorationRole, picture.scaled(m_grid->iconSize(), Qt::KeepAspectRatio,
-                                                                 Qt::SmoothTransformation));
+                cell->setData(Qt::DecorationRole,
+                              picture.scaled(m_grid->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
             }
         });
     }

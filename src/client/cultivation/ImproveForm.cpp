@@ -72,7 +72,8 @@ ImproveForm::ImproveForm(ClientContext& context, QWidget* parent, Wording wordin
     m_slider->setRange(0, 0);
     m_amount = ui::named<QLabel>("amountLabel", QStringLiteral("0"), m_cultivatePanel);
     m_amount->setMinimumWidth(60);
-    connect(m_slider, &QSlider::valueChanged, m_amount, [this](int value) { m_amount->setText(QString::number(value)); });
+    connect(m_slider, &QSlider::valueChanged, m_amount,
+            [this](int value) { m_amount->setText(QString::number(value)); });
     auto* cultivate = ui::named<QPushButton>("cultivateButton", QStringLiteral("修炼"), m_cultivatePanel);
     auto* cultivateBack = ui::named<QPushButton>("cultivateBackButton", QStringLiteral("返回"), m_cultivatePanel);
     connect(cultivate, &QPushButton::clicked, this, &ImproveForm::cultivatePressed);

@@ -39,7 +39,7 @@ public:
         QString hintPrefix;        // "当前功法等级最高可融入：" / "当前大道等级最高可融入："
         QString breakthroughDone;  // the notice of a successful breakthrough
         cultivation::ResultTable cultivateResults;
-        bool tamperingKeepsPanel;  // the cultivate panel stays up after -3
+        bool tamperingKeepsPanel; // the cultivate panel stays up after -3
     };
 
     // The notice panel's "确定": 1 hides the panel, 2 closes the window.

@@ -37,7 +37,8 @@ void prompt(const QString& text) {
 
 TechniqueCreateForm::TechniqueCreateForm(ClientContext& context, QWidget* techniques)
     : QWidget(techniques, Qt::Dialog), m_context(context),
-      m_parts(this, {10, 500, 1000}, QStringLiteral("图链地址："), QStringLiteral("正在全身心创建领悟功法中..."), false),
+      m_parts(this, {10, 500, 1000}, QStringLiteral("图链地址："), QStringLiteral("正在全身心创建领悟功法中..."),
+              false),
       m_cost(ui::named<QLabel>("costLabel", this)), m_needed(ui::named<QLabel>("neededLabel", this)) {
     setObjectName(NAME);
     setWindowTitle(NAME);
@@ -111,7 +112,8 @@ void TechniqueCreateForm::onOfferReply(const ByteSet& data) {
                   QStringLiteral(" 才允许自创功法！//道友还是等修为高些再尝试吧！"));
         return;
     case Kind::NoInsight:
-        closeWith(QStringLiteral("您没有任何感悟可以融入功法！//温馨提示：//游历到处看看或许能有不错的机会获得感悟哦！"));
+        closeWith(
+            QStringLiteral("您没有任何感悟可以融入功法！//温馨提示：//游历到处看看或许能有不错的机会获得感悟哦！"));
         return;
     case Kind::Ignored:
         return;

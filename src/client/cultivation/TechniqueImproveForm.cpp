@@ -119,7 +119,8 @@ void TechniqueImproveForm::onUpgradeReply(const ByteSet& data) {
 }
 
 void TechniqueImproveForm::destroyPressed() {
-    m_confirmText->setText(QStringLiteral("您真的要销毁【") + m_name->text() + QStringLiteral("】吗？\n销毁后无法恢复哦！"));
+    m_confirmText->setText(QStringLiteral("您真的要销毁【") + m_name->text() +
+                           QStringLiteral("】吗？\n销毁后无法恢复哦！"));
     m_pendingConfirm = 1;
     m_confirmPanel->setGeometry(-1, -1, width(), height());
     m_confirmPanel->raise();

@@ -179,14 +179,13 @@ void TechniquesForm::onEquippedReply(const ByteSet& data) {
 }
 
 void TechniquesForm::onEngraveReply(const ByteSet& data) {
-    static const cultivation::ResultTable RESULTS{
-        QStringLiteral("请求错误！"),
-        {{-1, QStringLiteral("请求错误！")},
-         {-2, QStringLiteral("功法缺失！刻印失败！")},
-         {-3, QStringLiteral("该功法非您自创！//您无法进行刻印！")},
-         {-4, QStringLiteral("刻印失败了！")},
-         {-5, QStringLiteral("您的修为不足以消耗本次刻印！")},
-         {1, QStringLiteral("恭喜！功法已刻印成功！")}}};
+    static const cultivation::ResultTable RESULTS{QStringLiteral("请求错误！"),
+                                                  {{-1, QStringLiteral("请求错误！")},
+                                                   {-2, QStringLiteral("功法缺失！刻印失败！")},
+                                                   {-3, QStringLiteral("该功法非您自创！//您无法进行刻印！")},
+                                                   {-4, QStringLiteral("刻印失败了！")},
+                                                   {-5, QStringLiteral("您的修为不足以消耗本次刻印！")},
+                                                   {1, QStringLiteral("恭喜！功法已刻印成功！")}}};
     if (const auto message = cultivation::messageFor(RESULTS, data)) {
         prompt(*message);
     }
@@ -228,8 +227,7 @@ void TechniquesForm::equipFirstPressed(int equipSlot) {
 
 void TechniquesForm::unequipPressed(int equipSlot) {
     cache().selectedEquipSlot = QString::number(equipSlot);
-    requestInBackground(m_context, this, "42",
-                        tokenAndSlot(m_context, cache().equipped[at(equipSlot)].techniqueSlot));
+    requestInBackground(m_context, this, "42", tokenAndSlot(m_context, cache().equipped[at(equipSlot)].techniqueSlot));
 }
 
 void TechniquesForm::techniqueFirstPressed(int slot) {

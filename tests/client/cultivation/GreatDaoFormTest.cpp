@@ -172,7 +172,8 @@ TEST_F(GreatDaoCreateFormTest, LowerCaseOutcomeFailsAfterTheMeditation) {
     EXPECT_TRUE(gone(form));
     settle();
     EXPECT_TRUE(requests("45").empty());
-    EXPECT_EQ(prompts(), QStringList{QStringLiteral("您努力打坐感悟许久...//但却始终没能抓住灵感！//创建大道失败了！")});
+    EXPECT_EQ(prompts(),
+              QStringList{QStringLiteral("您努力打坐感悟许久...//但却始终没能抓住灵感！//创建大道失败了！")});
 
     const std::pair<const char*, const char*> results[] = {
         {"", "请求错误！"}, {"-1", "请求错误！"}, {"-2", "背包没有相关物品！"}, {"8", ""}};

@@ -48,9 +48,9 @@ protected:
     // What every request about the window's subject carries after the token.
     static qp::ByteSet subject(Owner owner) { return owner == Technique ? "2" : "21"; }
     static const char* code(Owner owner, int technique) {
-        static const std::map<int, std::pair<const char*, const char*>> codes{
-            {32, {"32", "49"}}, {33, {"33", "50"}}, {34, {"34", "51"}},
-            {35, {"35", "52"}}, {36, {"36", "53"}}, {37, {"37", "54"}}};
+        static const std::map<int, std::pair<const char*, const char*>> codes{{32, {"32", "49"}}, {33, {"33", "50"}},
+                                                                              {34, {"34", "51"}}, {35, {"35", "52"}},
+                                                                              {36, {"36", "53"}}, {37, {"37", "54"}}};
         const auto& pair = codes.at(technique);
         return owner == Technique ? pair.first : pair.second;
     }
@@ -256,7 +256,8 @@ TEST_F(ImproveFormsTest, TechniqueUpgradeAndDestruction) {
     button(form, QStringLiteral("noticeOkButton"))->click();
 
     button(form, QStringLiteral("destroyButton"))->click();
-    EXPECT_EQ(text(form, QStringLiteral("confirmText")), QStringLiteral("您真的要销毁【青木诀】吗？\n销毁后无法恢复哦！"));
+    EXPECT_EQ(text(form, QStringLiteral("confirmText")),
+              QStringLiteral("您真的要销毁【青木诀】吗？\n销毁后无法恢复哦！"));
     button(form, QStringLiteral("confirmOkButton"))->click();
     ASSERT_TRUE(waitForRequests("41"));
     EXPECT_EQ(requests("41")[0].data, "4711|&|2|&|");

@@ -23,7 +23,7 @@ protected:
         return text(form, QStringLiteral("techniqueName") + s) + QLatin1Char(',') +
                button(form, QStringLiteral("techniqueButton") + s)->text() + QLatin1Char(',') +
                (button(form, QStringLiteral("techniqueSecondButton") + s)->isVisible() ? QStringLiteral("shown")
-                                                                                         : QStringLiteral("hidden"));
+                                                                                       : QStringLiteral("hidden"));
     }
     // Equip slot k as "label,first button,卸下 shown".
     static QString equipSlot(const TechniquesForm* form, int k) {
@@ -31,7 +31,7 @@ protected:
         return text(form, QStringLiteral("equipName") + s) + QLatin1Char(',') +
                button(form, QStringLiteral("equipButton") + s)->text() + QLatin1Char(',') +
                (button(form, QStringLiteral("equipSecondButton") + s)->isVisible() ? QStringLiteral("shown")
-                                                                                    : QStringLiteral("hidden"));
+                                                                                   : QStringLiteral("hidden"));
     }
 };
 
@@ -72,8 +72,8 @@ TEST_F(TechniquesFormTest, ListRepliesFillTheSlotsTheyName) {
         settle();
         EXPECT_EQ(requests("30").size(), equippedBefore + (c.asksForEquipped ? 1 : 0));
         // Before any equipped list the equip slots keep their first caption "空位".
-        EXPECT_EQ(equipSlot(form, 1), c.asksForEquipped ? QStringLiteral("待装配,加入,hidden")
-                                                        : QStringLiteral("空位,加入,hidden"));
+        EXPECT_EQ(equipSlot(form, 1),
+                  c.asksForEquipped ? QStringLiteral("待装配,加入,hidden") : QStringLiteral("空位,加入,hidden"));
         form->close();
     }
     EXPECT_TRUE(dialogs().isEmpty());
@@ -133,8 +133,8 @@ TEST_F(TechniquesFormTest, EngraveAndUnequipResults) {
         SCOPED_TRACE(c.body);
         m_dialogs.clear();
         (form->*c.handler)(c.body);
-        const QStringList expected = QString::fromUtf8(c.prompt).isEmpty() ? QStringList{}
-                                                                           : QStringList{QString::fromUtf8(c.prompt)};
+        const QStringList expected =
+            QString::fromUtf8(c.prompt).isEmpty() ? QStringList{} : QStringList{QString::fromUtf8(c.prompt)};
         EXPECT_EQ(prompts(), expected);
     }
 }
