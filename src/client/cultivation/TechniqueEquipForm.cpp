@@ -12,9 +12,10 @@
 #include "ui/Placement.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace qp {
 
@@ -36,16 +37,23 @@ TechniqueEquipForm::TechniqueEquipForm(ClientContext& context, TechniquesForm* t
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(m_choice, &QComboBox::currentIndexChanged, this, &TechniqueEquipForm::selectionChanged);
 
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(m_picture, 0, 0, 2, 1);
-    layout->addWidget(new QLabel(QStringLiteral("选择功法："), this), 0, 1);
-    layout->addWidget(m_choice, 1, 1);
+    auto* choice = new QVBoxLayout;
+    choice->addStretch(1);
+    choice->addWidget(new QLabel(QStringLiteral("选择功法："), this));
+    choice->addWidget(m_choice);
+    choice->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_picture);
+    top->addSpacing(12);
+    top->addLayout(choice, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    layout->addLayout(buttons, 2, 0, 1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
 
     m_context.windows.add(NAME, this);
     ui::centreOver(this, techniques);
