@@ -80,13 +80,15 @@ ImproveForm::ImproveForm(ClientContext& context, QWidget* parent, Wording wordin
     connect(cultivateBack, &QPushButton::clicked, m_cultivatePanel, &QWidget::hide);
     auto* cultivateGrid = new QGridLayout(m_cultivatePanel);
     cultivateGrid->addWidget(title(QStringLiteral("功法修炼："), m_cultivatePanel), 0, 0, 1, 3);
-    cultivateGrid->addWidget(new QLabel(QStringLiteral("当前："), m_cultivatePanel), 1, 0);
-    cultivateGrid->addWidget(m_copyBar, 1, 1);
-    cultivateGrid->addWidget(m_copyValue, 1, 2);
-    cultivateGrid->addWidget(new QLabel(QStringLiteral("融入修为："), m_cultivatePanel), 2, 0);
-    cultivateGrid->addWidget(m_slider, 2, 1);
-    cultivateGrid->addWidget(m_amount, 2, 2);
-    cultivateGrid->addLayout(centred({cultivate, cultivateBack}), 3, 0, 1, 3);
+    cultivateGrid->addWidget(new QLabel(QStringLiteral("当前："), m_cultivatePanel), 2, 0);
+    cultivateGrid->addWidget(m_copyBar, 2, 1);
+    cultivateGrid->addWidget(m_copyValue, 2, 2);
+    cultivateGrid->addWidget(new QLabel(QStringLiteral("融入修为："), m_cultivatePanel), 3, 0);
+    cultivateGrid->addWidget(m_slider, 3, 1);
+    cultivateGrid->addWidget(m_amount, 3, 2);
+    cultivateGrid->addLayout(centred({cultivate, cultivateBack}), 5, 0, 1, 3);
+    cultivateGrid->setRowStretch(1, 1);
+    cultivateGrid->setRowStretch(4, 1);
     cultivateGrid->setColumnStretch(1, 1);
 
     // The breakthrough panel.
