@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Guarded.h"
+#include "cultivation/TechniqueCache.h"
 #include "text/ByteSet.h"
 
 #include <QString>
@@ -103,6 +104,9 @@ public:
     std::atomic<bool> tradeSelfConfirmed{false};
     std::atomic<bool> tradePeerConfirmed{false};
     Guarded<ByteSet> tradeSummary;
+    // The technique and great-dao windows (user-interface thread only).
+    TechniqueCache techniqueCache;
+    GreatDaoCache greatDaoCache;
 
 private:
     Guarded<ByteSet> m_serverTicket; // hidden form

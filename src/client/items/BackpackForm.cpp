@@ -3,6 +3,7 @@
 #include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
+#include "cultivation/TechniquesForm.h"
 #include "items/ItemDetailRequest.h"
 #include "items/ItemTypeTable.h"
 #include "platform/Gbk.h"
@@ -242,8 +243,11 @@ void BackpackForm::onUseReply(const ByteSet& data) {
     };
     const int result = toInt(text);
     if (result == 1) {
-        // The techniques form, once it exists, reloads its list here as well.
+        // A scroll was learnt: an open techniques form shows the new technique.
         refresh();
+        if (auto* techniques = qobject_cast<TechniquesForm*>(m_context.windows.window(TechniquesForm::NAME))) {
+            techniques->reloadList();
+        }
         return;
     }
     for (const auto& [code, message] : REFUSALS) {

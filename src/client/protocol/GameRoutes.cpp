@@ -8,6 +8,13 @@
 #include "character/AttributePanel.h"
 #include "character/CharacterCreationForm.h"
 #include "character/PersonalInfoWindow.h"
+#include "cultivation/GreatDaoCreateForm.h"
+#include "cultivation/GreatDaoForm.h"
+#include "cultivation/GreatDaoImproveForm.h"
+#include "cultivation/TechniqueCreateForm.h"
+#include "cultivation/TechniqueEquipForm.h"
+#include "cultivation/TechniqueImproveForm.h"
+#include "cultivation/TechniquesForm.h"
 #include "items/BackpackForm.h"
 #include "items/ItemPanel.h"
 #include "items/ResourceForm.h"
@@ -86,6 +93,32 @@ RoutingTable gameRoutes(SessionState& session) {
     routes.add(CLASS_REQUEST, ProbeWindow::NAME, {"62"}, method(&ProbeWindow::onRecordReply));
     routes.add(CLASS_REQUEST, TradeForm::NAME, {"47"}, method(&TradeForm::onContentsReply));
     routes.add(CLASS_REQUEST, TradeForm::NAME, {"48"}, method(&TradeForm::onQuantityReply));
+    routes.add(CLASS_REQUEST, TechniquesForm::NAME, {"28"}, method(&TechniquesForm::onListReply));
+    routes.add(CLASS_REQUEST, TechniquesForm::NAME, {"30"}, method(&TechniquesForm::onEquippedReply));
+    routes.add(CLASS_REQUEST, TechniquesForm::NAME, {"38"}, method(&TechniquesForm::onEngraveReply));
+    routes.add(CLASS_REQUEST, TechniquesForm::NAME, {"42"}, method(&TechniquesForm::onUnequipReply));
+    routes.add(CLASS_REQUEST, TechniqueEquipForm::NAME, {"29"}, method(&TechniqueEquipForm::onEquippableReply));
+    routes.add(CLASS_REQUEST, TechniqueEquipForm::NAME, {"31"}, method(&TechniqueEquipForm::onEquipReply));
+    routes.add(CLASS_REQUEST, TechniqueCreateForm::NAME, {"26"}, method(&TechniqueCreateForm::onOfferReply));
+    routes.add(CLASS_REQUEST, TechniqueCreateForm::NAME, {"27"}, method(&TechniqueCreateForm::onCreateReply));
+    routes.add(CLASS_REQUEST, TechniqueImproveForm::NAME, {"32"}, method(&TechniqueImproveForm::onInfoReply));
+    routes.add(CLASS_REQUEST, TechniqueImproveForm::NAME, {"33"}, method(&TechniqueImproveForm::onPourReply));
+    routes.add(CLASS_REQUEST, TechniqueImproveForm::NAME, {"34"}, method(&TechniqueImproveForm::onCultivateReply));
+    routes.add(CLASS_REQUEST, TechniqueImproveForm::NAME, {"35"}, method(&TechniqueImproveForm::onOfferReply));
+    routes.add(CLASS_REQUEST, TechniqueImproveForm::NAME, {"36"}, method(&TechniqueImproveForm::onCountsReply));
+    routes.add(CLASS_REQUEST, TechniqueImproveForm::NAME, {"37"}, method(&TechniqueImproveForm::onBreakthroughReply));
+    routes.add(CLASS_REQUEST, TechniqueImproveForm::NAME, {"40"}, method(&TechniqueImproveForm::onUpgradeReply));
+    routes.add(CLASS_REQUEST, TechniqueImproveForm::NAME, {"41"}, method(&TechniqueImproveForm::onDestroyReply));
+    routes.add(CLASS_REQUEST, GreatDaoForm::NAME, {"43"}, method(&GreatDaoForm::onListReply));
+    routes.add(CLASS_REQUEST, GreatDaoForm::NAME, {"55"}, method(&GreatDaoForm::onDissipateReply));
+    routes.add(CLASS_REQUEST, GreatDaoCreateForm::NAME, {"44"}, method(&GreatDaoCreateForm::onOfferReply));
+    routes.add(CLASS_REQUEST, GreatDaoCreateForm::NAME, {"45"}, method(&GreatDaoCreateForm::onCreateReply));
+    routes.add(CLASS_REQUEST, GreatDaoImproveForm::NAME, {"49"}, method(&GreatDaoImproveForm::onInfoReply));
+    routes.add(CLASS_REQUEST, GreatDaoImproveForm::NAME, {"50"}, method(&GreatDaoImproveForm::onPourReply));
+    routes.add(CLASS_REQUEST, GreatDaoImproveForm::NAME, {"51"}, method(&GreatDaoImproveForm::onCultivateReply));
+    routes.add(CLASS_REQUEST, GreatDaoImproveForm::NAME, {"52"}, method(&GreatDaoImproveForm::onOfferReply));
+    routes.add(CLASS_REQUEST, GreatDaoImproveForm::NAME, {"53"}, method(&GreatDaoImproveForm::onCountsReply));
+    routes.add(CLASS_REQUEST, GreatDaoImproveForm::NAME, {"54"}, method(&GreatDaoImproveForm::onBreakthroughReply));
 
     // DF0002 pushes: owning window, codes, handler.
     routes.add(CLASS_PUSH, NearbyPanel::NAME, {"01"}, method(&NearbyPanel::onPresencePush));

@@ -1,4 +1,5 @@
 #include "scenes/SceneBook.h"
+#include "scenes/CultivationScenes.h"
 
 #include "account/LoginForm.h"
 #include "account/NoticeForm.h"
@@ -427,7 +428,7 @@ QList<Scene> allScenes(ClientContext& context) {
     const auto with = [&context](std::unique_ptr<QWidget> (*build)(ClientContext&)) {
         return [&context, build] { return build(context); };
     };
-    return {
+    QList<Scene> scenes{
         {QStringLiteral("main-connecting"), with(connecting)},
         {QStringLiteral("update-notice"), with(update)},
         {QStringLiteral("login"), with(login)},
@@ -454,6 +455,8 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("probe-window"), with(probeWindow)},
         {QStringLiteral("probe-settings"), with(probeSettings)},
     };
+    scenes += cultivationScenes(context);
+    return scenes;
 }
 
 } // namespace qp::scenes

@@ -4,6 +4,8 @@
 #include "app/CommandTarget.h"
 #include "app/PanelLayout.h"
 #include "character/PersonalInfoWindow.h"
+#include "cultivation/GreatDaoForm.h"
+#include "cultivation/TechniquesForm.h"
 #include "items/BackpackForm.h"
 #include "ui/GamePanel.h"
 #include "world/BarFrame.h"
@@ -66,13 +68,17 @@ void FunctionBar::openSelected() {
     }
 }
 
-// One row per entry that has a window; the others ("功法", "神通", "血脉", "大道", "器灵",
-// "领域") join this table when their windows exist.
+// One row per entry that has a window; the others ("神通", "血脉", "器灵", "领域") join this
+// table when their windows exist.
 void FunctionBar::open(const QString& item) {
     if (item == QStringLiteral("背包")) {
         openOnce<BackpackForm>(m_context);
     } else if (item == QStringLiteral("装备")) {
         openOnce<PersonalInfoWindow>(m_context);
+    } else if (item == QStringLiteral("功法")) {
+        openOnce<TechniquesForm>(m_context);
+    } else if (item == QStringLiteral("大道")) {
+        openOnce<GreatDaoForm>(m_context);
     } else if (item == QStringLiteral("设置")) {
         openOnce<ProbeSettingsWindow>(m_context); // modal over the game, without holding the caller
     }

@@ -1,5 +1,6 @@
 #include "AccountFixture.h"
 
+#include "cultivation/TechniquesForm.h"
 #include "items/BackpackForm.h"
 #include "world/FunctionBar.h"
 #include "world/MapWindow.h"
@@ -173,6 +174,12 @@ TEST_F(BackpackFormTest, UseResults) {
     form->onUseReply("1");
     ASSERT_TRUE(waitForRequests("15", 2));
     EXPECT_TRUE(dialogs().isEmpty());
+
+    // With the techniques form open, its list is reloaded as well.
+    (new qp::TechniquesForm(m_context, &m_main))->show();
+    ASSERT_TRUE(waitForRequests("28"));
+    form->onUseReply("1");
+    ASSERT_TRUE(waitForRequests("28", 2));
 }
 
 TEST_F(BackpackFormTest, DestroyPanelInBothModes) {

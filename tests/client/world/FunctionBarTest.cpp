@@ -47,6 +47,15 @@ TEST_F(FunctionBarTest, EquipmentOpensPersonalInformationOwnedByTheMap) {
     EXPECT_EQ(m_context.windows.window(PersonalInfoWindow::NAME), info);
     EXPECT_TRUE(dialogs().isEmpty());
 
+    // "功法" and "大道" open their windows, owned by the map.
+    for (const QString& entry : {QStringLiteral("功法"), QStringLiteral("大道")}) {
+        bar->open(entry);
+        QWidget* opened = m_context.windows.window(entry);
+        ASSERT_NE(opened, nullptr) << entry.toStdString();
+        EXPECT_EQ(opened->parentWidget(), map);
+        opened->close();
+    }
+
     // "设置" opens the probe settings, modal and owned by the map.
     bar->open(QStringLiteral("设置"));
     QWidget* settings = m_context.windows.window(qp::ProbeSettingsWindow::NAME);
