@@ -92,6 +92,12 @@ public:
     // The player id whose record the probe window shows; set just before the window opens.
     Guarded<ByteSet> probeTarget;
 
+    // Buildings: the picture link of the last place reply of the foundation form (emptied once
+    // the picture has been fetched), and the annex kind the server accepted for the expansion
+    // form.
+    Guarded<ByteSet> foundationPictureLink;
+    std::atomic<int32_t> expansionType{0};
+
 private:
     Guarded<ByteSet> m_serverTicket; // hidden form
     Guarded<ByteSet> m_sessionToken; // hidden form

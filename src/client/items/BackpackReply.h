@@ -27,6 +27,11 @@ public:
     // Entries with fewer than five fields are left out; an empty item part gives no stacks.
     static std::optional<BackpackReply> parse(ByteView data);
 
+    // The entry list layout that other lists share: entries "|*|" apart, each split into all of
+    // its fields "|￥|" apart (views into `list`, which must outlive them). An empty list has
+    // no entries.
+    static std::vector<std::vector<ByteView>> entries(ByteView list);
+
     std::vector<BackpackStack> stacks;
     QString capacity;
 };
