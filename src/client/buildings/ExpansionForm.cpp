@@ -14,6 +14,7 @@
 #include "ui/ImageLink.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
+#include "world/MapPictures.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,10 +40,10 @@ void prompt(const QString& text) {
 ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     : QWidget(owner, Qt::Window), m_context(context), m_picture(ui::named<QLabel>("picture", this)),
       m_cap(ui::named<QLabel>("capLabel", this)),
-      m_exchange(new MaterialExchange(context,
-                                      {QStringLiteral("建材名称"), 200, 60, QStringLiteral("建材："),
-                                       QStringLiteral("数量："), "24", "25", false},
-                                      this)) {
+      m_exchange(new MaterialExchange(
+          context,
+          {QStringLiteral("建材名称"), 200, 60, QStringLiteral("建材："), QStringLiteral("数量："), "24", "25", false},
+          this)) {
     setObjectName(NAME);
     setWindowTitle(NAME);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -51,6 +52,7 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     m_picture->setFixedSize(PICTURE_SIZE);
     m_picture->setFrameShape(QFrame::StyledPanel);
     m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setPixmap(MapPictures::emptyLand(PICTURE_SIZE)); // until the place's picture arrives
     auto* name = ui::named<QLineEdit>("annexNameEdit", this);
     name->setMaxLength(16);
 
@@ -126,8 +128,11 @@ void ExpansionForm::onPlaceReply(const ByteSet& data) {
     if (!place) {
         return;
     }
-    ui::ImageLink::fetchAsync(this, fromGbk(place->pictureLink),
-                              [this](const QByteArray& bytes) { ui::ImageLink::show(m_picture, bytes); });
+    ui::ImageLink::fetchAsync(this, fromGbk(place->pictureLink), [this](const QByteArray& bytes) {
+        if (!bytes.isEmpty()) {
+            ui::ImageLink::show(m_picture, bytes); // a failed download keeps the empty land
+        }
+    });
     m_cap->setText(QStringLiteral("0/") + place->cap);
     if (place->choices) {
         m_exchange->offer(*place->choices);

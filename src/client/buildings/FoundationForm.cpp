@@ -16,6 +16,7 @@
 #include "ui/ImageLink.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
+#include "world/MapPictures.h"
 #include "world/MapWindow.h"
 
 #include <QCloseEvent>
@@ -86,10 +87,10 @@ FoundationForm::FoundationForm(ClientContext& context, QWidget* owner)
                               QStringLiteral("5、令牌(遗迹不生效)")},
                              this)),
       m_cap(ui::named<QLabel>("capLabel", this)),
-      m_exchange(new MaterialExchange(context,
-                                      {QStringLiteral("材料名称"), 150, 55, QStringLiteral("材料："),
-                                       QStringLiteral("拥有："), "18", "19", true},
-                                      this)),
+      m_exchange(new MaterialExchange(
+          context,
+          {QStringLiteral("材料名称"), 150, 55, QStringLiteral("材料："), QStringLiteral("拥有："), "18", "19", true},
+          this)),
       m_links(new ImageLinkPanel(QStringLiteral("外部形象图链："), QStringLiteral("内部形象图链："), this)),
       m_story(new StoryPanel(this)), m_leave(ui::named<QFrame>("leavePrompt", this)) {
     setObjectName(NAME);
@@ -100,6 +101,7 @@ FoundationForm::FoundationForm(ClientContext& context, QWidget* owner)
     m_picture->setFixedSize(PICTURE_SIZE);
     m_picture->setFrameShape(QFrame::StyledPanel);
     m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setPixmap(MapPictures::emptyLand(PICTURE_SIZE)); // until the place's picture arrives
     m_restriction->setCurrentIndex(m_restriction->count() - 1);
     m_name->setMaxLength(16);
 
@@ -110,8 +112,8 @@ FoundationForm::FoundationForm(ClientContext& context, QWidget* owner)
     hiddenGrid->setContentsMargins(0, 0, 0, 0);
     addRow(hiddenGrid, QStringLiteral("允许进入："),
            dropDown("entryList",
-                    {QStringLiteral("无限制"), QStringLiteral("人族"), QStringLiteral("妖族"),
-                     QStringLiteral("魔族"), QStringLiteral("古族")},
+                    {QStringLiteral("无限制"), QStringLiteral("人族"), QStringLiteral("妖族"), QStringLiteral("魔族"),
+                     QStringLiteral("古族")},
                     hiddenRows));
     addRow(hiddenGrid, QStringLiteral("限制级别："),
            dropDown("levelList",
@@ -205,7 +207,6 @@ void FoundationForm::buildLeavePrompt() {
     m_leave->setGeometry((FORM_WIDTH - LEAVE_PROMPT_SIZE.width()) / 2, (FORM_HEIGHT - LEAVE_PROMPT_SIZE.height()) / 2,
                          LEAVE_PROMPT_SIZE.width(), LEAVE_PROMPT_SIZE.height());
     m_leave->hide();
-
 }
 
 void FoundationForm::refresh() {
@@ -261,7 +262,9 @@ void FoundationForm::onPlaceReply(const ByteSet& data) {
 void FoundationForm::showPicture(const ByteSet& link) {
     m_context.session.foundationPictureLink.set(link);
     ui::ImageLink::fetchAsync(this, fromGbk(link), [this](const QByteArray& bytes) {
-        ui::ImageLink::show(m_picture, bytes);
+        if (!bytes.isEmpty()) {
+            ui::ImageLink::show(m_picture, bytes); // a failed download keeps the empty land
+        }
         m_context.session.foundationPictureLink.set({});
     });
 }

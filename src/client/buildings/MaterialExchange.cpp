@@ -46,8 +46,8 @@ MaterialExchange::MaterialExchange(ClientContext& context, const Setup& setup, Q
     setObjectName(QStringLiteral("materialsGroup"));
 
     m_list->setColumnCount(4);
-    m_list->setHeaderLabels({QStringLiteral("材料ID"), setup.nameColumn, QStringLiteral("数量"),
-                             QStringLiteral("背包ID")});
+    m_list->setHeaderLabels(
+        {QStringLiteral("材料ID"), setup.nameColumn, QStringLiteral("数量"), QStringLiteral("背包ID")});
     m_list->setColumnHidden(MaterialId, true);
     m_list->setColumnHidden(StackId, true);
     m_list->setColumnWidth(Name, setup.nameWidth);

@@ -62,8 +62,7 @@ std::optional<AddedMaterial> MaterialReply::added(ByteView data) {
     if (fields.count() != 4) {
         return std::nullopt;
     }
-    return AddedMaterial{fromGbk(fields.text(1)), fromGbk(fields.text(2)), fields.integer(3),
-                         fromGbk(fields.text(4))};
+    return AddedMaterial{fromGbk(fields.text(1)), fromGbk(fields.text(2)), fields.integer(3), fromGbk(fields.text(4))};
 }
 
 std::optional<QString> MaterialReply::withdrawn(ByteView data) {

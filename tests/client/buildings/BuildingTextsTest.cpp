@@ -12,18 +12,20 @@ using qp::MaterialChoice;
 using qp::MaterialReply;
 
 TEST(FoundationRequestTest, CarriesTheTenFieldsInOrder) {
-    const qp::FoundationDraft draft{QStringLiteral("青云阁"),
-                                    QStringLiteral("http://pictures.example/out.png"),
-                                    QString(),
-                                    {{QStringLiteral("12"), QStringLiteral("3")}, {QStringLiteral("15"), QStringLiteral("2")}},
-                                    QStringLiteral("山门初立\n弟子三千"),
-                                    QStringLiteral("3、仅允许同势力"),
-                                    "3001",
-                                    "4711"};
+    const qp::FoundationDraft draft{
+        QStringLiteral("青云阁"),
+        QStringLiteral("http://pictures.example/out.png"),
+        QString(),
+        {{QStringLiteral("12"), QStringLiteral("3")}, {QStringLiteral("15"), QStringLiteral("2")}},
+        QStringLiteral("山门初立\n弟子三千"),
+        QStringLiteral("3、仅允许同势力"),
+        "3001",
+        "4711"};
     EXPECT_EQ(FoundationRequest::materialsField(draft.materials), "12|3|/15|2|/");
-    EXPECT_EQ(FoundationRequest::build(draft),
-              qp::gbk("青云阁|&|无限制|&|4|&|http://pictures.example/out.png|&||&|12|3|/15|2|/|&|山门初立\r\n弟子三千|&|"
-                      "3|&|3001|&|4711|&|"));
+    EXPECT_EQ(
+        FoundationRequest::build(draft),
+        qp::gbk("青云阁|&|无限制|&|4|&|http://pictures.example/out.png|&||&|12|3|/15|2|/|&|山门初立\r\n弟子三千|&|"
+                "3|&|3001|&|4711|&|"));
     EXPECT_TRUE(FoundationRequest::refusal(draft).isEmpty());
 }
 

@@ -142,8 +142,8 @@ TEST_F(ExpansionFormTest, MaterialsGoInWithoutAClientCapCheck) {
     form->onOwnedReply("12|&|50");
     EXPECT_EQ(child<QLabel>(form, "ownedLabel")->text(), QStringLiteral("50"));
     add->click();
-    EXPECT_EQ(prompts(), (QStringList{QStringLiteral("请选择要加入的材料！"),
-                                      QStringLiteral("加入的材料数量不能小于 1 个！")}));
+    EXPECT_EQ(prompts(),
+              (QStringList{QStringLiteral("请选择要加入的材料！"), QStringLiteral("加入的材料数量不能小于 1 个！")}));
     child<QSpinBox>(form, "quantityBox")->setValue(40); // above the cap of 30: the server decides
     add->click();
     ASSERT_TRUE(waitForRequests("25"));
@@ -161,8 +161,8 @@ TEST_F(ExpansionFormTest, MaterialsGoInWithoutAClientCapCheck) {
 TEST_F(ExpansionFormTest, ButtonsWithoutARequestDoNothing) {
     ExpansionForm* form = openAnnex();
     const std::size_t before = settle();
-    for (const char* name : {"createButton", "withdrawButton", "describeButton", "imageButton", "linkConfirmButton",
-                             "linkCancelButton"}) {
+    for (const char* name :
+         {"createButton", "withdrawButton", "describeButton", "imageButton", "linkConfirmButton", "linkCancelButton"}) {
         child<QPushButton>(form, name)->click();
     }
     settle();

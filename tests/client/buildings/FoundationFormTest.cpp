@@ -130,7 +130,7 @@ TEST_F(FoundationFormTest, AddChecksRunInOrderBeforeAnythingIsSent) {
     form->onMaterialReply(FoundationForm::PlaceReply, PLACE);
     choose(form, 0);
     child<QLabel>(form, "capLabel")->setText(QStringLiteral("20"));
-    add->click(); // a cap label without its slash
+    add->click();                                             // a cap label without its slash
     form->onMaterialReply(FoundationForm::PlaceReply, PLACE); // offers anew: nothing is chosen
     add->click();
     choose(form, 0);
