@@ -1,5 +1,6 @@
 #include "WorldFixture.h"
 
+#include "buildings/ExpansionTypeForm.h"
 #include "buildings/FoundationForm.h"
 #include "buildings/MaterialExchange.h"
 #include "text/Number.h"
@@ -103,6 +104,24 @@ TEST_F(FoundationFormTest, OpensAsksForThePlaceAndShowsWhatItOffers) {
     EXPECT_EQ(requestData("18")[0], "4711|&|15|&|3|&|");
 }
 
+TEST_F(FoundationFormTest, MapActionsOpenTheBuildingForms) {
+    auto* map = new MapWindow(m_context, &m_main);
+    map->runPlaceAction(QStringLiteral("建造"));
+    auto* form = qobject_cast<FoundationForm*>(m_context.windows.window(FoundationForm::NAME));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->parentWidget(), map);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(waitForRequests("17"));
+    map->runPlaceAction(QStringLiteral("建造"));
+    EXPECT_EQ(m_context.windows.window(FoundationForm::NAME), form);
+
+    map->runPlaceAction(QStringLiteral("扩建"));
+    QWidget* types = m_context.windows.window(qp::ExpansionTypeForm::NAME);
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->parentWidget(), map);
+    EXPECT_TRUE(types->isVisible());
+}
+
 TEST_F(FoundationFormTest, FullPlaceClosesTheFormWithItsMessage) {
     QPointer<FoundationForm> form = open();
     form->onMaterialReply(FoundationForm::PlaceReply, "-2");
@@ -193,6 +212,9 @@ TEST_F(FoundationFormTest, WithdrawingTakesTheRowOutAndAsksForThePlaceAgain) {
     EXPECT_EQ(prompts(), QStringList{QStringLiteral("请在列表中选择要撤回的材料！")});
 
     list(form)->setCurrentItem(list(form)->topLevelItem(1));
+    emit list(form)->customContextMenuRequested(QPoint(4, 4)); // a right click asks for the details
+    ASSERT_TRUE(waitForRequests("13"));
+    EXPECT_EQ(requestData("13")[0], "0|90");
     withdraw->click();
     EXPECT_EQ(withdraw->text(), QStringLiteral("撤回中"));
     EXPECT_FALSE(withdraw->isEnabled());
