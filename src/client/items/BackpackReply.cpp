@@ -12,6 +12,16 @@ constexpr int STACK_FIELDS = 5;
 
 } // namespace
 
+// The list layout other replies share with the stacks' part: entries "|*|" apart, every field of
+// an entry "|￥|" apart.
+std::vector<std::vector<ByteView>> BackpackReply::entries(ByteView list) {
+    std::vector<std::vector<ByteView>> split;
+    for (const ByteView entry : splitTextViews(list, separators::STAR_SEPARATOR)) {
+        split.push_back(splitTextViews(entry, separators::YUAN_SEPARATOR));
+    }
+    return split;
+}
+
 std::optional<BackpackReply> BackpackReply::parse(ByteView data) {
     const ByteView text = untilNul(data);
     if (text.empty()) {
@@ -23,9 +33,10 @@ std::optional<BackpackReply> BackpackReply::parse(ByteView data) {
     }
     BackpackReply reply;
     reply.capacity = fromGbk(parts[1]);
-    const std::vector<std::vector<ByteView>> list = entries(parts[0]);
-    reply.stacks.reserve(list.size());
-    for (const std::vector<ByteView>& fields : list) {
+    const std::vector<ByteView> entries = splitTextViews(parts[0], separators::STAR_SEPARATOR);
+    reply.stacks.reserve(entries.size());
+    for (const ByteView entry : entries) {
+        const std::vector<ByteView> fields = splitTextViews(entry, separators::YUAN_SEPARATOR, STACK_FIELDS);
         if (fields.size() < STACK_FIELDS) {
             continue;
         }
@@ -33,14 +44,6 @@ std::optional<BackpackReply> BackpackReply::parse(ByteView data) {
                                 ItemTypeTable::nameOf(fromGbk(fields[3])), fromGbk(fields[4])});
     }
     return reply;
-}
-
-std::vector<std::vector<ByteView>> BackpackReply::entries(ByteView list) {
-    std::vector<std::vector<ByteView>> split;
-    for (const ByteView entry : splitTextViews(list, separators::STAR_SEPARATOR)) {
-        split.push_back(splitTextViews(entry, separators::YUAN_SEPARATOR));
-    }
-    return split;
 }
 
 } // namespace qp
