@@ -12,16 +12,6 @@ constexpr int STACK_FIELDS = 5;
 
 } // namespace
 
-// The list layout other replies share with the stacks' part: entries "|*|" apart, every field of
-// an entry "|￥|" apart.
-std::vector<std::vector<ByteView>> BackpackReply::entries(ByteView list) {
-    std::vector<std::vector<ByteView>> split;
-    for (const ByteView entry : splitTextViews(list, separators::STAR_SEPARATOR)) {
-        split.push_back(splitTextViews(entry, separators::YUAN_SEPARATOR));
-    }
-    return split;
-}
-
 std::optional<BackpackReply> BackpackReply::parse(ByteView data) {
     const ByteView text = untilNul(data);
     if (text.empty()) {
@@ -46,4 +36,14 @@ std::optional<BackpackReply> BackpackReply::parse(ByteView data) {
     return reply;
 }
 
+
+// The list layout other replies share with the stacks' part: entries "|*|" apart, every field of
+// an entry "|￥|" apart.
+std::vector<std::vector<ByteView>> BackpackReply::entries(ByteView list) {
+    std::vector<std::vector<ByteView>> split;
+    for (const ByteView entry : splitTextViews(list, separators::STAR_SEPARATOR)) {
+        split.push_back(splitTextViews(entry, separators::YUAN_SEPARATOR));
+    }
+    return split;
+}
 } // namespace qp
