@@ -36,7 +36,6 @@ std::optional<BackpackReply> BackpackReply::parse(ByteView data) {
     return reply;
 }
 
-
 // The list layout other replies share with the stacks' part: entries "|*|" apart, every field of
 // an entry "|￥|" apart.
 std::vector<std::vector<ByteView>> BackpackReply::entries(ByteView list) {

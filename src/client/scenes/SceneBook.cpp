@@ -335,7 +335,6 @@ std::unique_ptr<QWidget> expansion(ClientContext& context) {
     return form;
 }
 
-
 std::unique_ptr<QWidget> chatWindow(ClientContext& context) {
     auto chat = std::make_unique<ChatWindow>(context, nullptr);
     chat->setWindowFlags(Qt::Window);
