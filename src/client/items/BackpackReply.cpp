@@ -45,4 +45,5 @@ std::vector<std::vector<ByteView>> BackpackReply::entries(ByteView list) {
     }
     return split;
 }
+
 } // namespace qp
