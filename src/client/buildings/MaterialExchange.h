@@ -75,7 +75,6 @@ public:
 
     QPushButton* addButton() const { return m_add; }
     QPushButton* withdrawButton() const { return m_withdraw; }
-    QTreeWidget* list() const { return m_list; }
 
 private:
     void choose(int index);
