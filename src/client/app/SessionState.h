@@ -107,6 +107,11 @@ public:
     // The technique and great-dao windows (user-interface thread only).
     TechniqueCache techniqueCache;
     GreatDaoCache greatDaoCache;
+    // Buildings: the picture link of the last place reply of the foundation form (emptied once
+    // the picture has been fetched), and the annex kind the server accepted for the expansion
+    // form.
+    Guarded<ByteSet> foundationPictureLink;
+    std::atomic<int32_t> expansionType{0};
 
 private:
     Guarded<ByteSet> m_serverTicket; // hidden form

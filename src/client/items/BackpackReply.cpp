@@ -77,4 +77,14 @@ std::optional<BackpackStack> BackpackReply::parseStack(ByteView entry, ExtraFiel
     return stackOf({fields[0], fields[1], fields[2], fields[3], fields[4]});
 }
 
+// The list layout other replies share with the stacks' part: entries "|*|" apart, every field of
+// an entry "|￥|" apart.
+std::vector<std::vector<ByteView>> BackpackReply::entries(ByteView list) {
+    std::vector<std::vector<ByteView>> split;
+    for (const ByteView entry : splitTextViews(list, separators::STAR_SEPARATOR)) {
+        split.push_back(splitTextViews(entry, separators::YUAN_SEPARATOR));
+    }
+    return split;
+}
+
 } // namespace qp

@@ -34,6 +34,11 @@ public:
     // than five fields.
     static std::optional<BackpackStack> parseStack(ByteView entry, ExtraFields extra = ExtraFields::Ignored);
 
+    // The entry list layout that other lists share: entries "|*|" apart, each split into all of
+    // its fields "|￥|" apart (views into `list`, which must outlive them). An empty list has
+    // no entries.
+    static std::vector<std::vector<ByteView>> entries(ByteView list);
+
     std::vector<BackpackStack> stacks;
     QString capacity;
 };

@@ -5,6 +5,9 @@
 #include "account/RegisterForm.h"
 #include "app/CommandTarget.h"
 #include "app/SessionState.h"
+#include "buildings/ExpansionForm.h"
+#include "buildings/ExpansionTypeForm.h"
+#include "buildings/FoundationForm.h"
 #include "character/AttributePanel.h"
 #include "character/CharacterCreationForm.h"
 #include "character/PersonalInfoWindow.h"
@@ -56,6 +59,18 @@ RoutingTable::Handler itemDetail(SessionState& session) {
         if (auto* map = dynamic_cast<ItemDetailOpener*>(window)) {
             map->openItemDetail(1);
         }
+    };
+}
+
+// "17" to "20": the foundation form's one material handler, told which of the four replies it
+// has (1 to 4).
+RoutingTable::Handler foundationMaterials(int kind) {
+    return [kind](QWidget* window, const ByteSet& data) {
+        auto* form = dynamic_cast<FoundationForm*>(window);
+        if (form == nullptr) {
+            wrongWindowType(window, FoundationForm::staticMetaObject.className());
+        }
+        form->onMaterialReply(kind, data);
     };
 }
 
@@ -119,6 +134,15 @@ RoutingTable gameRoutes(SessionState& session) {
     routes.add(CLASS_REQUEST, GreatDaoImproveForm::NAME, {"52"}, method(&GreatDaoImproveForm::onOfferReply));
     routes.add(CLASS_REQUEST, GreatDaoImproveForm::NAME, {"53"}, method(&GreatDaoImproveForm::onCountsReply));
     routes.add(CLASS_REQUEST, GreatDaoImproveForm::NAME, {"54"}, method(&GreatDaoImproveForm::onBreakthroughReply));
+    routes.add(CLASS_REQUEST, FoundationForm::NAME, {"17"}, foundationMaterials(FoundationForm::PlaceReply));
+    routes.add(CLASS_REQUEST, FoundationForm::NAME, {"18"}, foundationMaterials(FoundationForm::OwnedReply));
+    routes.add(CLASS_REQUEST, FoundationForm::NAME, {"19"}, foundationMaterials(FoundationForm::AddReply));
+    routes.add(CLASS_REQUEST, FoundationForm::NAME, {"20"}, foundationMaterials(FoundationForm::WithdrawReply));
+    routes.add(CLASS_REQUEST, FoundationForm::NAME, {"21"}, method(&FoundationForm::onCreateReply));
+    routes.add(CLASS_REQUEST, ExpansionTypeForm::NAME, {"22"}, method(&ExpansionTypeForm::onCheckReply));
+    routes.add(CLASS_REQUEST, ExpansionForm::NAME, {"23"}, method(&ExpansionForm::onPlaceReply));
+    routes.add(CLASS_REQUEST, ExpansionForm::NAME, {"24"}, method(&ExpansionForm::onOwnedReply));
+    routes.add(CLASS_REQUEST, ExpansionForm::NAME, {"25"}, method(&ExpansionForm::onAddReply));
 
     // DF0002 pushes: owning window, codes, handler.
     routes.add(CLASS_PUSH, NearbyPanel::NAME, {"01"}, method(&NearbyPanel::onPresencePush));

@@ -8,6 +8,9 @@
 #include "app/ClientContext.h"
 #include "app/MainWindow.h"
 #include "app/PanelLayout.h"
+#include "buildings/ExpansionForm.h"
+#include "buildings/ExpansionTypeForm.h"
+#include "buildings/FoundationForm.h"
 #include "character/AttributePanel.h"
 #include "character/CharacterCreationForm.h"
 #include "character/PersonalInfoWindow.h"
@@ -37,6 +40,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -271,6 +275,71 @@ std::unique_ptr<QWidget> mapAreaGrid(ClientContext& context) {
     return gamePanels(context, QSize(1280, 720), [](ClientContext& c) { fillWorld(c, true); });
 }
 
+// A foundation at 青萍镇 with three materials poured in, named and restricted to the sect.
+std::unique_ptr<FoundationForm> foundation(ClientContext& context) {
+    context.session.setSessionToken("10086");
+    context.session.currentPlace.set("1001");
+    auto form = std::make_unique<FoundationForm>(context, nullptr);
+    form->onMaterialReply(FoundationForm::PlaceReply,
+                          gbk("0|&|30|&|12|￥|青石|*|13|￥|玄铁|*|14|￥|灵木|*|15|￥|赤铜"));
+    auto* picture = form->findChild<QLabel*>(QStringLiteral("picture"));
+    picture->setPixmap(MapPictures::landscape(picture->size()));
+    form->findChild<QComboBox*>(QStringLiteral("materialChoice"))->setCurrentIndex(0);
+    form->onMaterialReply(FoundationForm::OwnedReply, "12|&|40");
+    for (const char* added : {"301|&|青石|&|8|&|12", "302|&|玄铁|&|3|&|13", "303|&|灵木|&|5|&|14"}) {
+        form->onMaterialReply(FoundationForm::AddReply, gbk(added));
+    }
+    form->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("青云阁"));
+    form->findChild<QComboBox*>(QStringLiteral("restrictionList"))->setCurrentIndex(2);
+    return form;
+}
+
+std::unique_ptr<QWidget> foundationMaterials(ClientContext& context) {
+    return foundation(context);
+}
+
+std::unique_ptr<QWidget> foundationStory(ClientContext& context) {
+    auto form = foundation(context);
+    form->findChild<QPushButton*>(QStringLiteral("storyButton"))->click();
+    form->findChild<QPlainTextEdit*>(QStringLiteral("storyEdit"))
+        ->setPlainText(QStringLiteral("青云阁立于青萍镇东，背倚青山，面临碧水。\n"
+                                      "开山祖师于此悟道三载，留下一柄古剑镇守山门。"));
+    return form;
+}
+
+// Closing with materials in: the form asks first.
+std::unique_ptr<QWidget> foundationLeave(ClientContext& context) {
+    auto form = foundation(context);
+    form->close();
+    return form;
+}
+
+std::unique_ptr<QWidget> expansionType(ClientContext& context) {
+    auto form = std::make_unique<ExpansionTypeForm>(context, nullptr);
+    form->findChild<QComboBox*>(QStringLiteral("typeList"))->setCurrentIndex(6);
+    return form;
+}
+
+// A library annex with two materials in.
+std::unique_ptr<QWidget> expansion(ClientContext& context) {
+    context.session.setSessionToken("10086");
+    context.session.currentPlace.set("8801");
+    context.session.expansionType = 7;
+    auto form = std::make_unique<ExpansionForm>(context, nullptr);
+    form->onPlaceReply(gbk("0|&|30|&|12|￥|青石|*|14|￥|灵木|*|16|￥|紫檀"));
+    auto* picture = form->findChild<QLabel*>(QStringLiteral("picture"));
+    picture->setPixmap(MapPictures::landscape(picture->size()));
+    auto* choices = form->findChild<QComboBox*>(QStringLiteral("materialChoice"));
+    choices->setCurrentIndex(0);
+    form->onOwnedReply("12|&|20");
+    form->onAddReply(gbk("311|&|青石|&|6|&|12"));
+    choices->setCurrentIndex(2);
+    form->onOwnedReply("16|&|12");
+    form->onAddReply(gbk("312|&|紫檀|&|4|&|16"));
+    form->findChild<QLineEdit*>(QStringLiteral("annexNameEdit"))->setText(QStringLiteral("藏经阁"));
+    return form;
+}
+
 std::unique_ptr<QWidget> chatWindow(ClientContext& context) {
     auto chat = std::make_unique<ChatWindow>(context, nullptr);
     chat->setWindowFlags(Qt::Window);
@@ -450,6 +519,11 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("coloured-chat"), with(colouredChat)},
         {QStringLiteral("map-place"), with(mapPlace)},
         {QStringLiteral("map-area-grid"), with(mapAreaGrid)},
+        {QStringLiteral("foundation-materials"), with(foundationMaterials)},
+        {QStringLiteral("foundation-story"), with(foundationStory)},
+        {QStringLiteral("foundation-leave"), with(foundationLeave)},
+        {QStringLiteral("expansion-type"), with(expansionType)},
+        {QStringLiteral("expansion-materials"), with(expansion)},
         {QStringLiteral("chat-window"), with(chatWindow)},
         {QStringLiteral("nearby-menu"), with(nearbyMenu)},
         {QStringLiteral("probe-window"), with(probeWindow)},

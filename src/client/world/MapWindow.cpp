@@ -3,6 +3,8 @@
 #include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/PanelLayout.h"
+#include "buildings/ExpansionTypeForm.h"
+#include "buildings/FoundationForm.h"
 #include "items/ItemPanel.h"
 #include "items/ResourceForm.h"
 #include "platform/Gbk.h"
@@ -344,8 +346,10 @@ void MapWindow::runPlaceAction(const QString& action) {
         sendNumbered(ListAreas);
     } else if (resources) {
         openResourceView();
-    } else if (action == QStringLiteral("建造") || action == QStringLiteral("扩建")) {
-        // The foundation and expansion windows open here, owned by the map, once they exist.
+    } else if (action == QStringLiteral("建造")) {
+        FoundationForm::open(m_context, this);
+    } else if (action == QStringLiteral("扩建")) {
+        ExpansionTypeForm::open(m_context, this);
     } else if (action == QStringLiteral("飞行")) {
         sendNumbered(AskFlight);
     } else if (action == QStringLiteral("信息")) {
