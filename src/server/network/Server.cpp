@@ -103,6 +103,10 @@ bool Server::start(std::string& error) {
         error = "cannot store the start of the world clock";
         return false;
     }
+    // The players' buildings join the world's places before anyone is served.
+    for (const Building& building : m_stores->buildings.all()) {
+        m_game->buildings().add(building);
+    }
     // From here on the network thread serves the settings from memory.
     m_settingsVersion = m_stores->settings.dataVersion();
     m_content = std::make_unique<ContentStore>(ContentDefaults::builtIn());

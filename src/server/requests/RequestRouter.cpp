@@ -3,6 +3,7 @@
 #include "protocol/Envelope.h"
 #include "server/log/LogThrottle.h"
 #include "server/requests/AccountRequests.h"
+#include "server/requests/BuildingRequests.h"
 #include "server/requests/CharacterRequests.h"
 #include "server/requests/ContentRequests.h"
 #include "server/requests/GatheringRequests.h"
@@ -55,6 +56,16 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"39", {"-2", itemRequests::useItem}},
         {"56", {"-1", gatheringRequests::startGathering}},
         {"63", {"-1", itemRequests::destroyStack}},
+        // buildings: foundations and annexes
+        {"17", {"-1", buildingRequests::openFoundation}},
+        {"18", {"-1", buildingRequests::ownedCount}},
+        {"19", {"-1", buildingRequests::pourIntoFoundation}},
+        {"20", {"-1", buildingRequests::withdrawFromFoundation}},
+        {"21", {"-1", buildingRequests::createBuilding}},
+        {"22", {"-1", buildingRequests::chooseAnnex}},
+        {"23", {"-1", buildingRequests::openAnnex}},
+        {"24", {"-1", buildingRequests::ownedCount}},
+        {"25", {"-1", buildingRequests::pourIntoAnnex}},
     };
     // DF0002 from clients: no reply; a refused one is dropped.
     m_pushRoutes = {

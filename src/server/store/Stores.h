@@ -2,8 +2,10 @@
 
 #include "server/store/AccountStore.h"
 #include "server/store/BackpackStore.h"
+#include "server/store/BuildingStore.h"
 #include "server/store/CharacterStore.h"
 #include "server/store/Database.h"
+#include "server/store/FoundationStore.h"
 #include "server/store/ResourceStore.h"
 #include "server/store/SessionStore.h"
 #include "server/store/SettingsStore.h"
@@ -22,10 +24,12 @@ struct Stores {
     CharacterStore characters;
     BackpackStore backpacks;
     ResourceStore resources;
+    FoundationStore foundations;
+    BuildingStore buildings;
 
     explicit Stores(std::unique_ptr<Database> database)
         : db(std::move(database)), accounts(*db), sessions(*db), settings(*db), characters(*db), backpacks(*db),
-          resources(*db) {}
+          resources(*db), foundations(*db), buildings(*db) {}
 
     // Opens DIR/world.db; empty pointer and `error` set on failure.
     static std::unique_ptr<Stores> open(const std::string& directory, std::string& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/building/BuildingBook.h"
 #include "server/items/Gatherings.h"
 #include "server/pictures/PictureHost.h"
 #include "server/world/World.h"
@@ -41,12 +42,24 @@ public:
     // The gatherings players have started and not finished.
     Gatherings& gatherings() { return m_gatherings; }
 
+    // The players' buildings, places merged into the world's (any thread).
+    BuildingBook& buildings() { return *m_buildings; }
+    const BuildingBook& buildings() const { return *m_buildings; }
+    // The annex each player is pouring materials into ("23" chose it): building key and kind.
+    struct AnnexChoice {
+        std::string building;
+        int64_t kind = 0;
+    };
+    std::unordered_map<int64_t, AnnexChoice>& annexChoices() { return m_annexChoices; }
+
 private:
     World m_world;
     std::string m_pictureBaseUrl;
     std::unique_ptr<PictureHost> m_pictures;
     std::unordered_map<int64_t, int64_t> m_presenceWritten;
     Gatherings m_gatherings;
+    std::shared_ptr<BuildingBook> m_buildings;
+    std::unordered_map<int64_t, AnnexChoice> m_annexChoices;
 };
 
 } // namespace qp::server

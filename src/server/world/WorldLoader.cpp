@@ -1,5 +1,6 @@
 #include "server/world/WorldLoader.h"
 
+#include "server/world/BuildingsLoader.h"
 #include "server/world/BuiltInWorld.h"
 #include "server/world/ItemsLoader.h"
 #include "server/world/PlacesLoader.h"
@@ -137,6 +138,7 @@ std::optional<World> parse(std::string_view text, const std::string& fileName, s
         std::vector<std::string_view> keys = {"character", "cultivation", "start",  "sexes",
                                               "races",     "realms",      "places", "flight"};
         keys.insert(keys.end(), ITEM_KEYS.begin(), ITEM_KEYS.end());
+        keys.insert(keys.end(), BUILDING_KEYS.begin(), BUILDING_KEYS.end());
         reader.onlyKeys(root, "", keys);
         readCharacter(reader, root, world);
         readCultivation(reader, root, world);
@@ -145,7 +147,8 @@ std::optional<World> parse(std::string_view text, const std::string& fileName, s
         readRaces(reader, root, world);
         readRealms(reader, root, world);
         readPlaces(reader, root, world);
-        readItems(reader, root, world); // after the places: resources lie at them
+        readItems(reader, root, world);     // after the places: resources lie at them
+        readBuildings(reader, root, world); // after the items: materials are items
     } catch (const LoadError& e) {
         error = e.message;
         return std::nullopt;
