@@ -10,6 +10,7 @@
 #include "protocol/Separators.h"
 #include "server/store/Database.h"
 #include "text/Gbk.h"
+#include "text/Number.h"
 
 #include <gtest/gtest.h>
 
