@@ -134,6 +134,7 @@ TEST_F(Buildings, HeldMaterialsSurviveARestartAndGoBackToTheBackpack) {
     EXPECT_EQ(pour(*alice, stone, 2), "103|&|" + gbk("青石") + "|&|2|&|" + stone + "|&|");
     EXPECT_EQ(carried(*alice, 105), 0);
     EXPECT_EQ(carried(*alice, 103), 8);
+    EXPECT_EQ(fieldsOf(alice->request("13", "1|105").value_or("")).size(), 7u) << "held, no longer carried";
 
     server.restart();
     std::string error;

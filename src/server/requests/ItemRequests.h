@@ -19,7 +19,8 @@ void useItem(const CallPtr& call);
 
 // "13": type code "|" item id for the kinds of type 1 to 10, or id "|" item id "|" source "|"
 // for 功法 (source 2: the backpack, 11: the resource list). Answers the item's details when the
-// player may see it: a stack of it in the backpack, or a resource of it at the player's place;
+// player may see it: a stack of it in the backpack, some of it held in one of the player's
+// foundations or annexes, or a resource of it at the player's place;
 // -1 otherwise (unknown kinds, a type that is not the kind's, sources not played yet).
 void itemDetail(const CallPtr& call);
 

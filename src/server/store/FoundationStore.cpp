@@ -14,6 +14,7 @@ FoundationStore::FoundationStore(Database& db)
                         "annex = ?3 ORDER BY rowid")),
       m_total(db.prepare("SELECT COALESCE(SUM(quantity), 0) FROM held_materials WHERE player_id = ?1 AND "
                          "place = ?2 AND annex = ?3")),
+      m_holds(db.prepare("SELECT 1 FROM held_materials WHERE player_id = ?1 AND item_id = ?2 LIMIT 1")),
       m_add(db.prepare("INSERT INTO held_materials (player_id, place, annex, item_id, quantity) VALUES "
                        "(?1, ?2, ?3, ?4, ?5) ON CONFLICT (player_id, place, annex, item_id) DO UPDATE SET "
                        "quantity = quantity + ?5 RETURNING quantity")),
@@ -40,6 +41,13 @@ int64_t FoundationStore::total(int64_t playerId, ByteView place, int64_t annex) 
     const int64_t sum = m_total.step() == Statement::Step::Row ? m_total.int64(0) : 0;
     m_total.reset();
     return sum;
+}
+
+bool FoundationStore::holds(int64_t playerId, int64_t item) {
+    m_holds.reset().bind(1, playerId).bind(2, item);
+    const bool found = m_holds.step() == Statement::Step::Row;
+    m_holds.reset();
+    return found;
 }
 
 int64_t FoundationStore::add(int64_t playerId, ByteView place, int64_t annex, int64_t item, int64_t quantity) {

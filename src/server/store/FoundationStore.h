@@ -29,6 +29,8 @@ public:
     // In the order the kinds were first poured in.
     std::vector<HeldMaterial> list(int64_t playerId, ByteView place, int64_t annex);
     int64_t total(int64_t playerId, ByteView place, int64_t annex);
+    // Whether any foundation or annex of the player holds some of `item`.
+    bool holds(int64_t playerId, int64_t item);
     // What is held of `item` afterwards.
     int64_t add(int64_t playerId, ByteView place, int64_t annex, int64_t item, int64_t quantity);
     // Takes `quantity` (1 up to what is held) of `item` back; false when that much is not held.
@@ -40,6 +42,7 @@ private:
     Database& m_db;
     Statement m_list;
     Statement m_total;
+    Statement m_holds;
     Statement m_add;
     Statement m_held;
     Statement m_shrink;
