@@ -62,8 +62,8 @@ protected:
         sql(bot, "INSERT INTO backpack_stacks (player_id, item_id, quantity) VALUES (?1, ?2, 0 + 1)", {}, item);
         if (quantity > 1) {
             auto stores = server.operatorStores();
-            Statement s = stores->db->prepare(
-                "UPDATE backpack_stacks SET quantity = ?3 WHERE player_id = ?1 AND item_id = ?2");
+            Statement s =
+                stores->db->prepare("UPDATE backpack_stacks SET quantity = ?3 WHERE player_id = ?1 AND item_id = ?2");
             s.bind(1, bot.playerId()).bind(2, item).bind(3, quantity);
             EXPECT_TRUE(s.run());
         }
@@ -72,8 +72,8 @@ protected:
     // The player's stack of `item` as "id:quantity", or "none".
     ByteSet stackOf(const BotClient& bot, int64_t item) {
         auto stores = server.operatorStores();
-        Statement s = stores->db->prepare(
-            "SELECT stack_id, quantity FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2");
+        Statement s =
+            stores->db->prepare("SELECT stack_id, quantity FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2");
         s.bind(1, bot.playerId()).bind(2, item);
         return s.step() == Statement::Step::Row ? ByteSet(std::to_string(s.int64(0))) : ByteSet("none");
     }
@@ -97,8 +97,8 @@ protected:
     }
     static ByteSet create(BotClient& bot, const std::string& name, int level = 1, const std::string& story = "一座小屋",
                           const ByteSet& outside = "0", const std::string& place = SITE) {
-        const ByteSet data = gbk(name) + "|&|" + gbk("无限制") + "|&|4|&|" + outside + "|&||&|103|5|/|&|" +
-                             gbk(story) + "|&|" + std::to_string(level) + "|&|" + place + "|&|" + id(bot) + "|&|";
+        const ByteSet data = gbk(name) + "|&|" + gbk("无限制") + "|&|4|&|" + outside + "|&||&|103|5|/|&|" + gbk(story) +
+                             "|&|" + std::to_string(level) + "|&|" + place + "|&|" + id(bot) + "|&|";
         return bot.request("21", data).value_or("none");
     }
     static ByteSet show(BotClient& bot, const ByteSet& key) {
@@ -210,13 +210,13 @@ TEST_F(Buildings, CreatingNeedsEnoughMaterialsACoreOneAndAFreeWellFormedName) {
         ByteSet outside;
         const char* answer;
     } refused[] = {
-        {"青萍镇", 1, "故事", "0", "-3"},               // a place of the world
-        {"青溪|小筑", 1, "故事", "0", "-1"},            // separators in the name
+        {"青萍镇", 1, "故事", "0", "-3"},    // a place of the world
+        {"青溪|小筑", 1, "故事", "0", "-1"}, // separators in the name
         {"青溪/分隔符2/", 1, "故事", "0", "-1"},
         {"一二三四五六七八九十一二三四五六七", 1, "故事", "0", "-1"}, // 17 characters
-        {"青溪小筑", 0, "故事", "0", "-1"},              // levels outside 1 to 5
+        {"青溪小筑", 0, "故事", "0", "-1"},                           // levels outside 1 to 5
         {"青溪小筑", 6, "故事", "0", "-1"},
-        {"青溪小筑", 1, longStory, "0", "-1"},            // 1,001 counted characters
+        {"青溪小筑", 1, longStory, "0", "-1"}, // 1,001 counted characters
         {"青溪小筑", 1, "故事|&|", "0", "-1"},
         {"青溪小筑", 1, "故事", "ftp://x.test/a.png", "-1"},
     };
@@ -282,7 +282,7 @@ TEST_F(Buildings, EachAccessLevelAdmitsTheOwnerAndJudgesOthers) {
         for (auto* visitor : {owner.get(), stranger.get(), ally.get()}) {
             moveTo(*visitor, SITE);
             const ByteSet reply = show(*visitor, key);
-            const ByteSet expected = visitor == owner.get() ? ByteSet("in")
+            const ByteSet expected = visitor == owner.get()  ? ByteSet("in")
                                      : visitor == ally.get() ? ByteSet(l.ally)
                                                              : ByteSet(l.stranger);
             EXPECT_EQ(fieldsOf(reply).size() == 7 ? ByteSet("in") : reply, expected)

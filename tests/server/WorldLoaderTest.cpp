@@ -289,8 +289,6 @@ TEST(WorldLoader, ReadsAFileAndNamesAMissingOne) {
     EXPECT_NE(error.find("qp-world-test.toml: cannot be read"), std::string::npos) << error;
 }
 
-
-
 // PLACES with the well as a building site, a building material and one annex kind.
 const std::string BUILDINGS = PLACES + R"(
 [[items]]
@@ -354,8 +352,9 @@ TEST(WorldLoader, BuildingSitesCoreMaterialsAndAnnexesAreChecked) {
         {changed("kind = 20", "kind = 100"), "annexes[1].kind: a whole number from 1 to 99"},
         {changed("actions = [\"离开\", \"扩建\", \"信息\"]", "actions = [\"扩建\"]"), "a building must offer \"离开\""},
         {changed("material_cap = 20", "material_cap = 4"), "building_sites[1].material_cap: a whole number from 5"},
-        {withBuilding(BUILDINGS) + "[[places]]\nkey = \"42\"\nname = \"四二\"\npicture = \"/places/x.png\"\n"
-                                   "summary = \"数。\"\ndescription = \"数。\"\nactions = [\"离开\"]\nleave = \"town\"\n",
+        {withBuilding(BUILDINGS) +
+             "[[places]]\nkey = \"42\"\nname = \"四二\"\npicture = \"/places/x.png\"\n"
+             "summary = \"数。\"\ndescription = \"数。\"\nactions = [\"离开\"]\nleave = \"town\"\n",
          "the key \"42\" is a plain number"},
     };
     for (const auto& c : cases) {

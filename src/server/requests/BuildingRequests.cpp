@@ -262,9 +262,8 @@ void withdrawFromFoundation(const CallPtr& call) {
         }
         const ByteSet& place = character->place;
         const auto held = stores.foundations.list(playerId, place, FoundationStore::FOUNDATION);
-        const bool holds = std::any_of(held.begin(), held.end(), [&](const HeldMaterial& m) {
-            return m.item == item && m.quantity >= quantity;
-        });
+        const bool holds = std::any_of(held.begin(), held.end(),
+                                       [&](const HeldMaterial& m) { return m.item == item && m.quantity >= quantity; });
         if (!holds) {
             return "-1";
         }

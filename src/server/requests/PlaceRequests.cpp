@@ -24,8 +24,7 @@ bool listed(const std::vector<std::string>& keys, std::string_view key) {
 
 // Buildings refuse visitors by their access level with -2 (no strangers), -3 (no other
 // factions) or -4 (kin only); empty: the visitor may enter. Runs on the store's thread.
-ByteSet privateRefusal(Stores& stores, const BuildingBook& book, std::string_view key,
-                       const StoredCharacter& visitor) {
+ByteSet privateRefusal(Stores& stores, const BuildingBook& book, std::string_view key, const StoredCharacter& visitor) {
     const Building* building = book.building(key);
     if (!building) {
         return {};
@@ -109,7 +108,8 @@ void showPlace(const CallPtr& call) {
         ByteSet refusal;
     };
     ctx.store.run<std::optional<Moved>>(
-        [&world, &book = ctx.game.buildings(), playerId, key = target->key, mayFly](Stores& stores) -> std::optional<Moved> {
+        [&world, &book = ctx.game.buildings(), playerId, key = target->key,
+         mayFly](Stores& stores) -> std::optional<Moved> {
             auto character = stores.characters.find(playerId);
             if (!character) {
                 return std::nullopt;
@@ -134,7 +134,7 @@ void showPlace(const CallPtr& call) {
         [call, target, playerId, now](std::optional<std::optional<Moved>> result) {
             if (!result || !*result || !(*result)->allowed) {
                 call->reply->send(result && *result && !(*result)->refusal.empty() ? (*result)->refusal
-                                                                                    : ByteSet("-1"));
+                                                                                   : ByteSet("-1"));
                 return;
             }
             ServerContext& ctx = call->ctx;

@@ -72,7 +72,8 @@ bool FoundationStore::take(int64_t playerId, ByteView place, int64_t annex, int6
         return false;
     }
     Statement& change = quantity == held ? m_dropEmpty : m_shrink;
-    const bool ran = change.reset().bind(1, playerId).bindBlob(2, place).bind(3, annex).bind(4, item).bind(5, quantity).run();
+    const bool ran =
+        change.reset().bind(1, playerId).bindBlob(2, place).bind(3, annex).bind(4, item).bind(5, quantity).run();
     change.reset();
     if (!ran || sqlite3_changes(m_db.handle()) != 1) {
         throw std::runtime_error("foundation: materials could not be taken back");

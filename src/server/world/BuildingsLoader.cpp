@@ -51,7 +51,8 @@ ByteSet buildingActions(Reader& r, const toml::table& t, const std::string& path
         const bool known = text && std::any_of(std::begin(BUILDING_ACTIONS), std::end(BUILDING_ACTIONS),
                                                [&](const char* a) { return *text == a; });
         if (!known || !seen.insert(*text).second) {
-            r.fail(&(*array)[i], Reader::indexed(field, i), "one of \"离开\", \"扩建\", \"信息\", each once, is needed");
+            r.fail(&(*array)[i], Reader::indexed(field, i),
+                   "one of \"离开\", \"扩建\", \"信息\", each once, is needed");
         }
         rows += rows.empty() ? ByteSet() : ByteSet("//");
         rows += gbk(*text);
@@ -64,7 +65,8 @@ ByteSet buildingActions(Reader& r, const toml::table& t, const std::string& path
 
 void readSites(Reader& r, const toml::table& root, World& world) {
     Construction& c = world.construction;
-    const auto tables = root.get("building_sites") ? r.tables(root, "building_sites") : std::vector<const toml::table*>();
+    const auto tables =
+        root.get("building_sites") ? r.tables(root, "building_sites") : std::vector<const toml::table*>();
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const toml::table& t = *tables[i];
         const std::string path = Reader::indexed("building_sites", i);
