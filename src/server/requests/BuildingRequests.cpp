@@ -85,7 +85,7 @@ struct Target {
 // what the target holds. The reply ("19", "25").
 ByteSet pour(Stores& stores, const ItemCatalog& items, int64_t playerId, const Target& target, int64_t stackId,
              int64_t quantity) {
-    const auto stack = stores.backpacks.find(playerId, stackId);
+    const auto stack = stores.backpacks.stack(playerId, stackId);
     if (!stack) {
         return "-2";
     }
@@ -98,7 +98,8 @@ ByteSet pour(Stores& stores, const ItemCatalog& items, int64_t playerId, const T
     if (stores.foundations.total(playerId, target.place, target.annex) + quantity > target.cap) {
         return "-3";
     }
-    if (!stores.backpacks.take(playerId, stackId, quantity)) {
+    // Building materials merge into one stack per kind, so the kind's stack is this one.
+    if (!stores.backpacks.take(playerId, stack->item, quantity)) {
         throw std::runtime_error("buildings: a stack could not give its materials");
     }
     stores.foundations.add(playerId, target.place, target.annex, stack->item, quantity);
@@ -207,7 +208,7 @@ void ownedCount(const CallPtr& call) {
     const ItemCatalog& items = call->ctx.game.world().items;
     const int64_t playerId = call->session->playerId;
     replyWith(call, [&items, playerId, stackId](Stores& stores) -> ByteSet {
-        const auto stack = stores.backpacks.find(playerId, stackId);
+        const auto stack = stores.backpacks.stack(playerId, stackId);
         if (!stack) {
             return "-2";
         }

@@ -17,9 +17,8 @@ BackpackStore::BackpackStore(Database& db)
       m_grow(db.prepare("UPDATE backpack_stacks SET quantity = quantity + ?2 WHERE stack_id = ?1")),
       m_insert(db.prepare("INSERT INTO backpack_stacks (player_id, item_id, quantity) VALUES (?1, ?2, ?3)")),
       m_destroy(db.prepare("DELETE FROM backpack_stacks WHERE stack_id = ?1 AND player_id = ?2")),
-      m_find(db.prepare("SELECT item_id, quantity FROM backpack_stacks WHERE stack_id = ?1 AND player_id = ?2")),
-      m_shrink(db.prepare("UPDATE backpack_stacks SET quantity = quantity - ?3 WHERE stack_id = ?1 AND "
-                          "player_id = ?2 AND quantity > ?3")) {}
+      m_stack(db.prepare("SELECT item_id, quantity FROM backpack_stacks WHERE stack_id = ?1 AND player_id = ?2")),
+      m_shrink(db.prepare("UPDATE backpack_stacks SET quantity = quantity - ?2 WHERE stack_id = ?1")) {}
 
 std::vector<Stack> BackpackStore::list(int64_t playerId) {
     std::vector<Stack> stacks;
@@ -69,27 +68,32 @@ bool BackpackStore::destroy(int64_t playerId, int64_t stackId) {
     return ran && sqlite3_changes(m_db.handle()) == 1;
 }
 
-std::optional<Stack> BackpackStore::find(int64_t playerId, int64_t stackId) {
-    m_find.reset().bind(1, stackId).bind(2, playerId);
-    std::optional<Stack> stack;
-    if (m_find.step() == Statement::Step::Row) {
-        stack = Stack{stackId, m_find.int64(0), m_find.int64(1)};
+std::optional<Stack> BackpackStore::stack(int64_t playerId, int64_t stackId) {
+    m_stack.reset().bind(1, stackId).bind(2, playerId);
+    std::optional<Stack> found;
+    if (m_stack.step() == Statement::Step::Row) {
+        found = Stack{stackId, m_stack.int64(0), m_stack.int64(1)};
     }
-    m_find.reset();
-    return stack;
+    m_stack.reset();
+    return found;
 }
 
-bool BackpackStore::take(int64_t playerId, int64_t stackId, int64_t quantity) {
-    const auto stack = find(playerId, stackId);
-    if (!stack || quantity <= 0 || quantity > stack->quantity) {
+bool BackpackStore::take(int64_t playerId, int64_t item, int64_t quantity) {
+    m_holds.reset().bind(1, playerId).bind(2, item);
+    std::optional<Stack> found;
+    if (m_holds.step() == Statement::Step::Row) {
+        found = Stack{m_holds.int64(0), item, m_holds.int64(1)};
+    }
+    m_holds.reset();
+    if (!found || quantity <= 0 || found->quantity < quantity) {
         return false;
     }
-    if (quantity == stack->quantity) {
-        return destroy(playerId, stackId);
+    if (found->quantity == quantity) {
+        return destroy(playerId, found->id);
     }
-    const bool ran = m_shrink.reset().bind(1, stackId).bind(2, playerId).bind(3, quantity).run();
+    const bool ran = m_shrink.reset().bind(1, found->id).bind(2, quantity).run();
     m_shrink.reset();
-    if (!ran || sqlite3_changes(m_db.handle()) != 1) {
+    if (!ran) {
         throw std::runtime_error("backpack: a stack could not shrink");
     }
     return true;

@@ -32,11 +32,12 @@ public:
     std::optional<Stack> add(int64_t playerId, int64_t item, int64_t quantity, int64_t capacity);
     // Removes a whole stack of the player's own; false when the player has no such stack.
     bool destroy(int64_t playerId, int64_t stackId);
-    // The player's own stack `stackId`, or nothing.
-    std::optional<Stack> find(int64_t playerId, int64_t stackId);
-    // Takes `quantity` (1 up to the stack's) from the player's own stack; the stack goes when it
-    // is emptied. False when the player has no such stack or not that much in it.
-    bool take(int64_t playerId, int64_t stackId, int64_t quantity);
+
+    // The player's own stack; nothing for another player's or an unknown one.
+    std::optional<Stack> stack(int64_t playerId, int64_t stackId);
+    // Takes `quantity` of `item` from the player's stack of it (the stack goes when it empties);
+    // false, and nothing taken, when the player carries fewer.
+    bool take(int64_t playerId, int64_t item, int64_t quantity);
 
 private:
     Database& m_db;
@@ -46,7 +47,7 @@ private:
     Statement m_grow;
     Statement m_insert;
     Statement m_destroy;
-    Statement m_find;
+    Statement m_stack;
     Statement m_shrink;
 };
 
