@@ -7,6 +7,7 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "server/account/AccountRules.h"
+#include "server/building/BuildingRules.h"
 #include "server/requests/Request.h"
 
 #include <cstddef>
@@ -30,6 +31,14 @@ void checkRequest(qp::ByteView body) {
     }
     rules::validPassword(fields.bytes(2));
     rules::validEmail(fields.bytes(3));
+    // A new building ("21"): what is accepted keeps to the limits.
+    qp::ByteSet id;
+    if (const auto building = qp::server::buildingRules::readNewBuilding(request->data, id)) {
+        if (building->story.size() / 2 > qp::server::buildingRules::MAX_STORY_COUNT || building->access < 1 ||
+            building->access > 5 || building->name.find('|') != qp::ByteSet::npos) {
+            __builtin_trap();
+        }
+    }
 }
 
 } // namespace

@@ -583,6 +583,7 @@ const Scene SCENES[] = {
     {"sea_market", WATER_ | STALLS | MOON, 28},
     {"north_snowfield", PEAKS | SNOWY | HILLS, 29},
     {"ice_cave", SNOWY | CLIFF | CAVE, 30},
+    {"building", HILLS | HALL | TREES, 31}, // a building that names no picture of its own
 };
 
 Shape rect(double x0, double y0, double x1, double y1) {

@@ -14,6 +14,23 @@
 #include <thread>
 
 namespace qp::bot {
+namespace {
+
+// Why a private place refused to be entered ("10" answers -2, -3 or -4), or null.
+const char* privatePlaceRefusal(ByteView reply) {
+    if (reply == "-2") {
+        return "该区域为私人区域，主人已设置禁止外人进入！";
+    }
+    if (reply == "-3") {
+        return "该区域为私人区域，主人已设置禁止外来势力进入！";
+    }
+    if (reply == "-4") {
+        return "该区域为私人区域，主人已设置禁止非至亲进入！";
+    }
+    return nullptr;
+}
+
+} // namespace
 
 int ScriptRunner::run(std::istream& in, std::ostream& out, std::ostream& err) {
     int failures = 0;
@@ -94,6 +111,10 @@ bool ScriptRunner::runVerb(const std::string& line, int lineNumber, std::ostream
             return false;
         }
         out << "10 " << scriptText::render(*reply) << std::endl;
+        if (const char* why = privatePlaceRefusal(*reply)) {
+            // A building kept the bot out; the client shows the same words.
+            out << "refused: " << why << std::endl;
+        }
         if (reply->find(separators::FIELD_SEPARATOR) != ByteSet::npos) {
             // As the client does after each place it shows: who is here.
             if (const auto nearby = m_client.request("46", id + "|" + text + "|")) {

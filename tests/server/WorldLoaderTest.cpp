@@ -357,4 +357,79 @@ TEST(WorldLoader, ReadsAFileAndNamesAMissingOne) {
     EXPECT_NE(error.find("qp-world-test.toml: cannot be read"), std::string::npos) << error;
 }
 
+// PLACES with the well as a building site, a building material and one annex kind.
+const std::string BUILDINGS = PLACES + R"(
+[[items]]
+id = 101
+name = "青竹"
+type = 1
+picture = "/items/qingzhu.png"
+description = "翠竹。"
+
+[buildings]
+min_materials = 5
+core_items = [101]
+picture = "/places/building.png"
+actions = ["离开", "扩建", "信息"]
+
+[[building_sites]]
+place = "well"
+limit = 2
+material_cap = 20
+
+[[annexes]]
+kind = 20
+name = "阵台"
+needs = 301
+material_cap = 30
+)";
+
+TEST(WorldLoader, BuildingSitesCoreMaterialsAndAnnexesAreChecked) {
+    const auto withBuilding = [](std::string text) {
+        const std::string from = "actions = [\"离开\", \"资源\"]";
+        return text.replace(text.find(from), from.size(), "actions = [\"离开\", \"资源\", \"建造\"]");
+    };
+    const auto changed = [&](std::string from, std::string to) {
+        std::string text = withBuilding(BUILDINGS);
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    std::string error;
+    const auto world = worldLoader::parse(withBuilding(BUILDINGS), "b.toml", error);
+    ASSERT_TRUE(world) << error;
+    const Construction& c = world->construction;
+    ASSERT_TRUE(c.site("well"));
+    EXPECT_EQ(c.site("well")->limit, 2);
+    EXPECT_EQ(c.site("well")->materialCap, 20);
+    EXPECT_FALSE(c.site("town"));
+    EXPECT_TRUE(c.isCore(101));
+    EXPECT_FALSE(c.isCore(301));
+    ASSERT_TRUE(c.annex(20));
+    EXPECT_EQ(c.annex(20)->needs, 301);
+    EXPECT_EQ(c.actions, qp::gbk("离开//扩建//信息"));
+
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {BUILDINGS, "building_sites[1].place: a place that offers \"建造\" is needed"},
+        {withBuilding(PLACES), "the place \"well\" offers \"建造\" but is no building site"},
+        {changed("core_items = [101]", "core_items = [301]"), "buildings.core_items[1]: the id of an item of type 1"},
+        {changed("needs = 301", "needs = 999"), "annexes[1].needs: the id of an item of [[items]] is needed"},
+        {changed("kind = 20", "kind = 100"), "annexes[1].kind: a whole number from 1 to 99"},
+        {changed("actions = [\"离开\", \"扩建\", \"信息\"]", "actions = [\"扩建\"]"), "a building must offer \"离开\""},
+        {changed("material_cap = 20", "material_cap = 4"), "building_sites[1].material_cap: a whole number from 5"},
+        {withBuilding(BUILDINGS) +
+             "[[places]]\nkey = \"42\"\nname = \"四二\"\npicture = \"/places/x.png\"\n"
+             "summary = \"数。\"\ndescription = \"数。\"\nactions = [\"离开\"]\nleave = \"town\"\n",
+         "the key \"42\" is a plain number"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        EXPECT_FALSE(worldLoader::parse(c.text, "b.toml", message)) << c.error;
+        EXPECT_NE(message.find(c.error), std::string::npos) << "got: " << message << "\nwanted: " << c.error;
+    }
+}
+
 } // namespace

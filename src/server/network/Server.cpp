@@ -103,6 +103,17 @@ bool Server::start(std::string& error) {
         error = "cannot store the start of the world clock";
         return false;
     }
+    // The players' buildings join the world's places before anyone is served.
+    // A building whose site the world file no longer has is left out (anyone inside it is at
+    // the start place, as for any place the world lost).
+    for (const Building& building : m_stores->buildings.all()) {
+        if (m_game->world().findPlace(building.site)) {
+            m_game->buildings().add(building);
+        } else {
+            spdlog::warn("buildings: building {} stands at {}, which the world no longer has", building.id,
+                         building.site);
+        }
+    }
     // From here on the network thread serves the settings from memory.
     m_settingsVersion = m_stores->settings.dataVersion();
     m_content = std::make_unique<ContentStore>(ContentDefaults::builtIn());

@@ -116,7 +116,9 @@ void itemDetail(const CallPtr& call) {
     const Seen from = ask->from;
     call->ctx.store.run<bool>(
         [playerId, kind, from, &items](Stores& stores) {
-            if (from != Seen::Place && stores.backpacks.holds(playerId, kind->id)) {
+            // Carried, or poured into one of the player's foundations or annexes.
+            if (from != Seen::Place &&
+                (stores.backpacks.holds(playerId, kind->id) || stores.foundations.holds(playerId, kind->id))) {
                 return true;
             }
             if (from == Seen::Backpack) {

@@ -16,9 +16,10 @@ void destroyStack(const CallPtr& call);
 
 // "13": type code "|" item id for the kinds of type 1 to 10, or id "|" item id "|" source "|"
 // for 功法 (source 2: the backpack, 11: the resource list). Answers the item's details when the
-// player may see it: a stack of it in the backpack, or a resource of it at the player's place;
-// -1 otherwise (unknown kinds, a type that is not the kind's). Sources 1 (an own technique)
-// and 3 (an own great dao) are answered by the technique and great dao requests.
+// player may see it: a stack of it in the backpack, some of it held in one of the player's
+// foundations or annexes, or a resource of it at the player's place; -1 otherwise (unknown
+// kinds, a type that is not the kind's). Sources 1 (an own technique) and 3 (an own great dao)
+// are answered by the technique and great dao requests.
 void itemDetail(const CallPtr& call);
 
 // "14": an attribute id. Answers its explanation; nothing (an empty reply) for an unknown one.

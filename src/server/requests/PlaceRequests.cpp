@@ -2,6 +2,7 @@
 
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
+#include "server/building/AccessRules.h"
 #include "server/social/Social.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
@@ -21,10 +22,19 @@ bool listed(const std::vector<std::string>& keys, std::string_view key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-// Private places (buildings with an owner) refuse visitors here with -2 (no strangers), -3 (no
-// other factions) or -4 (kin only); the world has none yet. Empty: the visitor may enter.
-ByteSet privateRefusal(const World::Place&, int64_t /*visitor*/) {
-    return {};
+// Buildings refuse visitors by their access level with -2 (no strangers), -3 (no other
+// factions) or -4 (kin only); empty: the visitor may enter. Runs on the store's thread.
+ByteSet privateRefusal(Stores& stores, const BuildingBook& book, std::string_view key, const StoredCharacter& visitor) {
+    const Building* building = book.building(key);
+    if (!building) {
+        return {};
+    }
+    StoredCharacter owner;
+    if (auto found = stores.characters.find(building->owner)) {
+        owner = std::move(*found);
+    }
+    owner.playerId = building->owner;
+    return accessRules::refusal(building->access, owner, visitor);
 }
 
 ByteSet areaList(const Game& game, const std::vector<std::string>& keys, std::string_view except = {}) {
@@ -88,10 +98,6 @@ void showPlace(const CallPtr& call) {
     }
     const int64_t playerId = call->session->playerId;
     const int64_t now = ctx.wallClock();
-    if (ByteSet refusal = privateRefusal(*target, playerId); !refusal.empty()) {
-        call->reply->send(refusal);
-        return;
-    }
     // A flight needs "57"'s grant and no rest from the last one ("58" is not trusted to have asked).
     const bool mayFly = ctx.social.travel.allowed(playerId, now) && !ctx.social.travel.resting(playerId, now) &&
                         listed(world.flight.destinations, target->key);
@@ -99,18 +105,24 @@ void showPlace(const CallPtr& call) {
         StoredCharacter character;
         bool allowed = false;
         bool flew = false;
+        ByteSet refusal;
     };
     ctx.store.run<std::optional<Moved>>(
-        [&world, playerId, key = target->key, mayFly](Stores& stores) -> std::optional<Moved> {
+        [&world, &book = ctx.game.buildings(), playerId, key = target->key,
+         mayFly](Stores& stores) -> std::optional<Moved> {
             auto character = stores.characters.find(playerId);
             if (!character) {
                 return std::nullopt;
             }
-            Moved moved{std::move(*character)};
+            Moved moved{std::move(*character), false, false, {}};
             const World::Place& from = world.placeOrStart(std::string(moved.character.place));
-            const bool walk = key == from.key || key == from.leave || listed(from.areas, key);
+            const bool walk = key == from.key || key == from.leave || listed(world.areasOf(from), key);
             moved.allowed = walk || mayFly;
             moved.flew = !walk && mayFly;
+            if (moved.allowed) {
+                moved.refusal = privateRefusal(stores, book, key, moved.character);
+                moved.allowed = moved.refusal.empty();
+            }
             if (moved.allowed && ByteSet(key) != moved.character.place) {
                 if (!stores.characters.setPlace(playerId, key)) {
                     throw std::runtime_error("cannot store a character's place");
@@ -121,7 +133,8 @@ void showPlace(const CallPtr& call) {
         },
         [call, target, playerId, now](std::optional<std::optional<Moved>> result) {
             if (!result || !*result || !(*result)->allowed) {
-                call->reply->send("-1");
+                call->reply->send(result && *result && !(*result)->refusal.empty() ? (*result)->refusal
+                                                                                   : ByteSet("-1"));
                 return;
             }
             ServerContext& ctx = call->ctx;
@@ -159,7 +172,7 @@ void areas(const CallPtr& call) {
             call->reply->send("-1");
             return;
         }
-        const ByteSet list = areaList(game, place.areas);
+        const ByteSet list = areaList(game, game.world().areasOf(place));
         call->reply->send(list.empty() ? ByteSet("wsj") : list);
     });
 }

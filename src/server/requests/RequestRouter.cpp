@@ -3,6 +3,7 @@
 #include "protocol/Envelope.h"
 #include "server/log/LogThrottle.h"
 #include "server/requests/AccountRequests.h"
+#include "server/requests/BuildingRequests.h"
 #include "server/requests/CharacterRequests.h"
 #include "server/requests/ContentRequests.h"
 #include "server/requests/CultivationRequests.h"
@@ -86,6 +87,16 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"53", {"-1", greatDaoRequests::insightCount}},
         {"54", {"-1", greatDaoRequests::breakthrough}},
         {"55", {"-1", greatDaoRequests::dissipate}},
+        // buildings: foundations and annexes
+        {"17", {"-1", buildingRequests::openFoundation}},
+        {"18", {"-1", buildingRequests::ownedCount}},
+        {"19", {"-1", buildingRequests::pourIntoFoundation}},
+        {"20", {"-1", buildingRequests::withdrawFromFoundation}},
+        {"21", {"-1", buildingRequests::createBuilding}},
+        {"22", {"-1", buildingRequests::chooseAnnex}},
+        {"23", {"-1", buildingRequests::openAnnex}},
+        {"24", {"-1", buildingRequests::ownedCount}},
+        {"25", {"-1", buildingRequests::pourIntoAnnex}},
     };
     // DF0002 from clients: no reply; a refused one is dropped.
     m_pushRoutes = {

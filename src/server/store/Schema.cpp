@@ -153,6 +153,31 @@ CREATE TABLE great_daos (
 );
 CREATE INDEX great_daos_player ON great_daos(player_id);
 )sql",
+    // 6: the buildings players raise (each one a place of its own; a building outlives its
+    // owner's account) and the building materials held for foundations (annex 0) and annexes.
+    R"sql(
+CREATE TABLE buildings (
+    id           INTEGER PRIMARY KEY AUTOINCREMENT,
+    owner_id     INTEGER NOT NULL,
+    access       INTEGER NOT NULL CHECK (access BETWEEN 1 AND 5),
+    site         BLOB NOT NULL,
+    name         BLOB NOT NULL,
+    name_key     BLOB NOT NULL UNIQUE,
+    story        BLOB NOT NULL,
+    outside_link BLOB NOT NULL,
+    inside_link  BLOB NOT NULL,
+    created_at   INTEGER NOT NULL
+);
+CREATE INDEX buildings_site ON buildings(site);
+CREATE TABLE held_materials (
+    player_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    place     BLOB NOT NULL,
+    annex     INTEGER NOT NULL,
+    item_id   INTEGER NOT NULL,
+    quantity  INTEGER NOT NULL CHECK (quantity > 0),
+    PRIMARY KEY (player_id, place, annex, item_id)
+);
+)sql",
 };
 
 } // namespace

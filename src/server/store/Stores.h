@@ -2,8 +2,10 @@
 
 #include "server/store/AccountStore.h"
 #include "server/store/BackpackStore.h"
+#include "server/store/BuildingStore.h"
 #include "server/store/CharacterStore.h"
 #include "server/store/Database.h"
+#include "server/store/FoundationStore.h"
 #include "server/store/GreatDaoStore.h"
 #include "server/store/ResourceStore.h"
 #include "server/store/SessionStore.h"
@@ -26,10 +28,12 @@ struct Stores {
     ResourceStore resources;
     TechniqueStore techniques;
     GreatDaoStore greatDaos;
+    FoundationStore foundations;
+    BuildingStore buildings;
 
     explicit Stores(std::unique_ptr<Database> database)
         : db(std::move(database)), accounts(*db), sessions(*db), settings(*db), characters(*db), backpacks(*db),
-          resources(*db), techniques(*db), greatDaos(*db) {}
+          resources(*db), techniques(*db), greatDaos(*db), foundations(*db), buildings(*db) {}
 
     // Opens DIR/world.db; empty pointer and `error` set on failure.
     static std::unique_ptr<Stores> open(const std::string& directory, std::string& error) {

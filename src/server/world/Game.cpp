@@ -10,7 +10,9 @@
 namespace qp::server {
 
 Game::Game(World world, std::string pictureBaseUrl)
-    : m_world(std::move(world)), m_pictureBaseUrl(std::move(pictureBaseUrl)) {
+    : m_world(std::move(world)), m_pictureBaseUrl(std::move(pictureBaseUrl)),
+      m_buildings(std::make_shared<BuildingBook>(m_world.construction.actions, m_world.construction.picture)) {
+    m_world.morePlaces = m_buildings;
     while (!m_pictureBaseUrl.empty() && m_pictureBaseUrl.back() == '/') {
         m_pictureBaseUrl.pop_back();
     }

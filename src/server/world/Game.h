@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/cultivation/Meditations.h"
+#include "server/building/BuildingBook.h"
 #include "server/items/Gatherings.h"
 #include "server/pictures/PictureHost.h"
 #include "server/world/World.h"
@@ -44,6 +45,16 @@ public:
     // The creation and breakthrough meditations offered and not yet granted.
     Meditations& meditations() { return m_meditations; }
 
+    // The players' buildings, places merged into the world's (any thread).
+    BuildingBook& buildings() { return *m_buildings; }
+    const BuildingBook& buildings() const { return *m_buildings; }
+    // The annex each player is pouring materials into ("23" chose it): building key and kind.
+    struct AnnexChoice {
+        std::string building;
+        int64_t kind = 0;
+    };
+    std::unordered_map<int64_t, AnnexChoice>& annexChoices() { return m_annexChoices; }
+
 private:
     World m_world;
     std::string m_pictureBaseUrl;
@@ -51,6 +62,8 @@ private:
     std::unordered_map<int64_t, int64_t> m_presenceWritten;
     Gatherings m_gatherings;
     Meditations m_meditations;
+    std::shared_ptr<BuildingBook> m_buildings;
+    std::unordered_map<int64_t, AnnexChoice> m_annexChoices;
 };
 
 } // namespace qp::server

@@ -25,7 +25,16 @@ const World::Place* World::findPlace(std::string_view key) const {
             return &place;
         }
     }
-    return nullptr;
+    return morePlaces ? morePlaces->find(key) : nullptr;
+}
+
+std::vector<std::string> World::areasOf(const Place& place) const {
+    std::vector<std::string> keys = place.areas;
+    if (morePlaces) {
+        const auto more = morePlaces->keysAt(place.key);
+        keys.insert(keys.end(), more.begin(), more.end());
+    }
+    return keys;
 }
 
 const World::Place& World::placeOrStart(std::string_view key) const {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "server/cultivation/CultivationRules.h"
+#include "server/building/Construction.h"
 #include "server/world/Attributes.h"
 #include "server/world/ItemCatalog.h"
 #include "text/ByteSet.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,12 +75,26 @@ struct World {
     std::vector<Place> places; // the start place among them
     ItemCatalog items;
     CultivationRules cultivationRules; // techniques and great daos
+    Construction construction;
+
+    // Places made while the server runs (the players' buildings), looked up after the file's
+    // own. Safe to read from any thread; set before the server serves.
+    class MorePlaces {
+    public:
+        virtual ~MorePlaces() = default;
+        virtual const Place* find(std::string_view key) const = 0;
+        // The keys of the places made at `place`, in the order they were made.
+        virtual std::vector<std::string> keysAt(std::string_view place) const = 0;
+    };
+    std::shared_ptr<const MorePlaces> morePlaces;
 
     const Sex* findSex(ByteView name) const;
     const Race* findRace(ByteView name) const;
     // Never null: an index out of range gives the nearest realm.
     const Realm& realm(int64_t index) const;
     const Place* findPlace(std::string_view key) const;
+    // What "展开" lists at `place`: its areas, then the places made there.
+    std::vector<std::string> areasOf(const Place& place) const;
     // The stored place of a character, or the start place when the world no longer has it.
     const Place& placeOrStart(std::string_view key) const;
     int64_t maxLife(const Attributes& total) const {

@@ -1,5 +1,6 @@
 #include "server/world/WorldLoader.h"
 
+#include "server/world/BuildingsLoader.h"
 #include "server/world/BuiltInWorld.h"
 #include "server/world/CultivationLoader.h"
 #include "server/world/ItemsLoader.h"
@@ -139,6 +140,7 @@ std::optional<World> parse(std::string_view text, const std::string& fileName, s
                                               "races",     "realms",      "places", "flight"};
         keys.insert(keys.end(), ITEM_KEYS.begin(), ITEM_KEYS.end());
         keys.insert(keys.end(), CULTIVATION_KEYS.begin(), CULTIVATION_KEYS.end());
+        keys.insert(keys.end(), BUILDING_KEYS.begin(), BUILDING_KEYS.end());
         reader.onlyKeys(root, "", keys);
         readCharacter(reader, root, world);
         readCultivation(reader, root, world);
@@ -149,6 +151,7 @@ std::optional<World> parse(std::string_view text, const std::string& fileName, s
         readPlaces(reader, root, world);
         readItems(reader, root, world);            // after the places: resources lie at them
         readCultivationRules(reader, root, world); // after the realms and the items
+        readBuildings(reader, root, world);        // after the items: materials are items
     } catch (const LoadError& e) {
         error = e.message;
         return std::nullopt;
