@@ -16,7 +16,10 @@ BackpackStore::BackpackStore(Database& db)
       m_count(db.prepare("SELECT COUNT(*) FROM backpack_stacks WHERE player_id = ?1")),
       m_grow(db.prepare("UPDATE backpack_stacks SET quantity = quantity + ?2 WHERE stack_id = ?1")),
       m_insert(db.prepare("INSERT INTO backpack_stacks (player_id, item_id, quantity) VALUES (?1, ?2, ?3)")),
-      m_destroy(db.prepare("DELETE FROM backpack_stacks WHERE stack_id = ?1 AND player_id = ?2")) {}
+      m_destroy(db.prepare("DELETE FROM backpack_stacks WHERE stack_id = ?1 AND player_id = ?2")),
+      m_find(db.prepare("SELECT item_id, quantity FROM backpack_stacks WHERE stack_id = ?1 AND player_id = ?2")),
+      m_take(db.prepare("UPDATE backpack_stacks SET quantity = quantity - ?3 "
+                        "WHERE stack_id = ?1 AND player_id = ?2 AND quantity > ?3")) {}
 
 std::vector<Stack> BackpackStore::list(int64_t playerId) {
     std::vector<Stack> stacks;
@@ -63,6 +66,29 @@ std::optional<Stack> BackpackStore::add(int64_t playerId, int64_t item, int64_t 
 bool BackpackStore::destroy(int64_t playerId, int64_t stackId) {
     const bool ran = m_destroy.reset().bind(1, stackId).bind(2, playerId).run();
     m_destroy.reset();
+    return ran && sqlite3_changes(m_db.handle()) == 1;
+}
+
+std::optional<Stack> BackpackStore::find(int64_t playerId, int64_t stackId) {
+    m_find.reset().bind(1, stackId).bind(2, playerId);
+    std::optional<Stack> stack;
+    if (m_find.step() == Statement::Step::Row) {
+        stack = Stack{stackId, m_find.int64(0), m_find.int64(1)};
+    }
+    m_find.reset();
+    return stack;
+}
+
+bool BackpackStore::take(int64_t playerId, int64_t stackId, int64_t quantity) {
+    const auto stack = find(playerId, stackId);
+    if (!stack || quantity <= 0 || quantity > stack->quantity) {
+        return false;
+    }
+    if (quantity == stack->quantity) {
+        return destroy(playerId, stackId);
+    }
+    const bool ran = m_take.reset().bind(1, stackId).bind(2, playerId).bind(3, quantity).run();
+    m_take.reset();
     return ran && sqlite3_changes(m_db.handle()) == 1;
 }
 

@@ -32,6 +32,11 @@ public:
     std::optional<Stack> add(int64_t playerId, int64_t item, int64_t quantity, int64_t capacity);
     // Removes a whole stack of the player's own; false when the player has no such stack.
     bool destroy(int64_t playerId, int64_t stackId);
+    // The player's stack with this id; nothing when it is not the player's.
+    std::optional<Stack> find(int64_t playerId, int64_t stackId);
+    // Takes `quantity` (positive) out of the player's stack; a stack left empty is removed.
+    // False when the stack is not the player's or holds less.
+    bool take(int64_t playerId, int64_t stackId, int64_t quantity);
 
 private:
     Database& m_db;
@@ -41,6 +46,8 @@ private:
     Statement m_grow;
     Statement m_insert;
     Statement m_destroy;
+    Statement m_find;
+    Statement m_take;
 };
 
 } // namespace qp::server
