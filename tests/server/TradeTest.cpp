@@ -136,17 +136,17 @@ TEST_F(Trade, AFullSwapSplitsAGivenStackAndMergesIntoAHeldOne) {
     EXPECT_EQ(push(*alice, "08"), aliceOffer);
     EXPECT_EQ(push(*bob, "08"), aliceOffer);
     EXPECT_EQ(alice->request("48", id(*alice) + "|" + decimal(herbs) + "|"), decimal(herbs) + "|2");
+    // Bob confirms right behind his offer: it is taken after the offer, which it then covers.
     offer(*bob, *alice, ore, "3");
+    confirm(*bob, *alice);
     const ByteSet bobOffer = entry(ore, "铁矿", 3, 2, TIEKUANG) + "|&|" + id(*bob);
     EXPECT_EQ(push(*alice, "08"), bobOffer);
     EXPECT_EQ(push(*bob, "08"), bobOffer);
-
+    EXPECT_EQ(push(*alice, "10"), id(*bob));
     confirm(*alice, *bob);
-    confirm(*bob, *alice);
-    for (BotClient* bot : {alice.get(), bob.get()}) {
-        EXPECT_EQ(push(*bot, "10"), id(*alice));
-        EXPECT_EQ(push(*bot, "10"), id(*bob));
-    }
+    EXPECT_EQ(push(*alice, "10"), id(*alice));
+    EXPECT_EQ(push(*bob, "10"), id(*bob));
+    EXPECT_EQ(push(*bob, "10"), id(*alice));
     const ByteSet herbsRow = summaryRow(entry(herbs, "灵草", 3, 3, LINGCAO));
     const ByteSet oreRow = summaryRow(entry(ore, "铁矿", 3, 2, TIEKUANG));
     sendSummary(*alice, *bob, herbsRow, oreRow);

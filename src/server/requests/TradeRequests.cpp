@@ -70,6 +70,44 @@ ByteSet offerPush(const ItemCatalog& items, const TradeBook::Offer& offer, int64
     return text;
 }
 
+// Puts `handler` off while the player's earlier offers are being checked in the store or
+// earlier messages wait for them, so each player's messages take effect in the order they came;
+// true when it was put off.
+bool waitsForOffers(const CallPtr& call, void (*handler)(const CallPtr&)) {
+    TradeBook::Trade* trade = call->ctx.social.trades.find(call->session->playerId);
+    if (!trade) {
+        return false;
+    }
+    TradeBook::Side& side = TradeBook::sideOf(*trade, call->session->playerId);
+    if (side.replaying || (side.pendingOffers == 0 && side.waiting.empty())) {
+        return false;
+    }
+    side.waiting.push_back([call, handler] { handler(call); });
+    return true;
+}
+
+// Takes the messages that waited, in order, until an offer goes to the store again.
+void runWaiting(Social& social, int64_t tradeId, int64_t player) {
+    for (;;) {
+        // Each message may end the trade.
+        TradeBook::Trade* trade = social.trades.byId(tradeId);
+        if (!trade) {
+            return;
+        }
+        TradeBook::Side& side = TradeBook::sideOf(*trade, player);
+        if (side.pendingOffers > 0 || side.waiting.empty()) {
+            return;
+        }
+        const auto next = std::move(side.waiting.front());
+        side.waiting.erase(side.waiting.begin());
+        side.replaying = true;
+        next();
+        if (TradeBook::Trade* still = social.trades.byId(tradeId)) {
+            TradeBook::sideOf(*still, player).replaying = false;
+        }
+    }
+}
+
 ByteSet pair(int64_t first, int64_t second) {
     return decimal(first) + "|" + decimal(second);
 }
@@ -191,6 +229,9 @@ void offer(const CallPtr& call) {
     if (fields.parse(call->request.data) != 4 || !call->speaksFor(fields.bytes(3))) {
         return;
     }
+    if (waitsForOffers(call, offer)) {
+        return;
+    }
     const int64_t self = call->session->playerId;
     const auto stackId = idOf(fields.bytes(1));
     const auto quantity = quantityOf(fields.bytes(2));
@@ -198,30 +239,36 @@ void offer(const CallPtr& call) {
     if (!stackId || !quantity || !trade || TradeBook::sideOf(*trade, self).confirmed) {
         return;
     }
+    ++TradeBook::sideOf(*trade, self).pendingOffers;
     call->ctx.store.run<std::optional<Stack>>(
         [self, stack = *stackId](Stores& stores) { return stores.backpacks.find(self, stack); },
         [call, self, tradeId = trade->id, quantity = *quantity](std::optional<std::optional<Stack>> found) {
             Social& social = call->ctx.social;
             const ItemCatalog& items = call->ctx.game.world().items;
-            // The trade may have ended or locked while the store read the stack.
+            // The trade may have ended while the store read the stack.
             TradeBook::Trade* trade = social.trades.byId(tradeId);
-            if (!found || !*found || !trade || trade->completing || !items.findKind((*found)->item)) {
+            if (!trade) {
                 return;
             }
             TradeBook::Side& side = TradeBook::sideOf(*trade, self);
-            const Stack& stack = **found;
-            if (side.confirmed || TradeBook::offered(side, stack.id) + quantity > stack.quantity) {
-                return;
+            --side.pendingOffers;
+            const Stack* stack = found && *found ? &**found : nullptr;
+            if (stack && !trade->completing && !side.confirmed && items.findKind(stack->item) &&
+                TradeBook::offered(side, stack->id) + quantity <= stack->quantity) {
+                const TradeBook::Offer& now = TradeBook::add(side, stack->id, stack->item, quantity);
+                pushToBoth(social.presence, *trade, "08", offerPush(items, now, self));
+                changed(social, *trade);
             }
-            const TradeBook::Offer& now = TradeBook::add(side, stack.id, stack.item, quantity);
-            pushToBoth(social.presence, *trade, "08", offerPush(items, now, self));
-            changed(social, *trade);
+            runWaiting(social, tradeId, self);
         });
 }
 
 void withdraw(const CallPtr& call) {
     FieldList fields(separators::BAR_SEPARATOR);
     if (fields.parse(call->request.data) != 3 || !call->speaksFor(fields.bytes(2))) {
+        return;
+    }
+    if (waitsForOffers(call, withdraw)) {
         return;
     }
     const int64_t self = call->session->playerId;
@@ -244,6 +291,9 @@ void confirm(const CallPtr& call) {
     if (fields.parse(call->request.data) != 2 || !call->speaksFor(fields.bytes(1))) {
         return;
     }
+    if (waitsForOffers(call, confirm)) {
+        return;
+    }
     const int64_t self = call->session->playerId;
     Social& social = call->ctx.social;
     TradeBook::Trade* trade = openTradeWith(social, self, fields.bytes(2));
@@ -257,6 +307,9 @@ void confirm(const CallPtr& call) {
 void summary(const CallPtr& call) {
     FieldList fields(separators::FIELD_SEPARATOR);
     if (fields.parse(call->request.data) != 4 || !call->speaksFor(fields.bytes(1))) {
+        return;
+    }
+    if (waitsForOffers(call, summary)) {
         return;
     }
     const int64_t self = call->session->playerId;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,12 @@ public:
         std::vector<Offer> offers; // in the order they were first put in
         bool confirmed = false;
         bool summaryAgreed = false; // its client's summary matched the offers
+        // Offers being checked against the backpack, and the side's later messages, which wait
+        // for them so that each player's messages take effect in the order they came.
+        int pendingOffers = 0;
+        std::vector<std::function<void()>> waiting;
+        bool replaying = false; // a waiting message is being taken
+
     };
     struct Trade {
         int64_t id = 0;
