@@ -86,8 +86,7 @@ void ScriptRunner::printOthers(std::ostream& out) {
     out.flush();
 }
 
-template <typename Done>
-bool ScriptRunner::waitUntil(Done done, std::chrono::milliseconds limit, std::ostream& out) {
+template <typename Done> bool ScriptRunner::waitUntil(Done done, std::chrono::milliseconds limit, std::ostream& out) {
     const auto end = std::chrono::steady_clock::now() + limit;
     printOthers(out);
     while (!done() && std::chrono::steady_clock::now() < end && m_client.connection().isOpen()) {
@@ -110,8 +109,8 @@ bool ScriptRunner::runTrade(const std::string& rest, int lineNumber, std::ostrea
         return false;
     };
     const auto seconds = [&](int64_t fallback) {
-        return std::chrono::milliseconds(
-            1000 * (isDigits(argument) && argument.size() <= 5 ? toInt64(argument) : fallback));
+        return std::chrono::milliseconds(1000 *
+                                         (isDigits(argument) && argument.size() <= 5 ? toInt64(argument) : fallback));
     };
     printOthers(out);
     if (action == "invite") {

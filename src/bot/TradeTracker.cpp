@@ -8,7 +8,9 @@
 namespace qp::bot {
 namespace {
 
-std::vector<ByteSet> split(ByteView data, ByteView separator) { return splitBytes(data, separator); }
+std::vector<ByteSet> split(ByteView data, ByteView separator) {
+    return splitBytes(data, separator);
+}
 
 } // namespace
 

@@ -199,7 +199,8 @@ TEST(TradeDurability, AKillDuringTradesLeavesEveryItemWithExactlyOneOwner) {
     const auto after = [&] {
         std::string error;
         auto stores = qp::server::Stores::open(data, error);
-        auto s = stores->db->prepare("SELECT SUM(quantity) FROM backpack_stacks WHERE player_id = ?1 AND item_id = 201");
+        auto s =
+            stores->db->prepare("SELECT SUM(quantity) FROM backpack_stacks WHERE player_id = ?1 AND item_id = 201");
         s.bind(1, alice->playerId());
         return s.step() == qp::server::Statement::Step::Row ? s.int64(0) : 0;
     }();

@@ -26,13 +26,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int64_t LINGCAO = 301; // 灵草, type 3
+constexpr int64_t LINGCAO = 301;  // 灵草, type 3
 constexpr int64_t TIEKUANG = 201; // 铁矿, type 2
 constexpr int64_t HANTIE = 203;   // 寒铁, type 2
 
 using Holdings = std::map<int64_t, int64_t>; // item -> quantity
 
-ByteSet id(const BotClient& bot) { return bot.playerIdText(); }
+ByteSet id(const BotClient& bot) {
+    return bot.playerIdText();
+}
 
 // An offer as push "08" and the summary show it.
 ByteSet entry(int64_t stack, const char* name, int64_t quantity, int64_t type, int64_t item) {
@@ -126,8 +128,7 @@ TEST_F(Trade, AFullSwapSplitsAGivenStackAndMergesIntoAHeldOne) {
     EXPECT_EQ(alice->request("47", id(*alice) + "|" + id(*bob) + "|"),
               gbk("角色alice|&|角色bob|&|") + decimal(herbs) + gbk("|￥|灵草"));
     EXPECT_EQ(bob->request("47", id(*bob) + "|" + id(*alice) + "|"),
-              gbk("角色bob|&|角色alice|&|") + decimal(ore) + gbk("|￥|铁矿|*|") + decimal(ore + 1) +
-                  gbk("|￥|灵草"));
+              gbk("角色bob|&|角色alice|&|") + decimal(ore) + gbk("|￥|铁矿|*|") + decimal(ore + 1) + gbk("|￥|灵草"));
     EXPECT_EQ(alice->request("47", id(*alice) + "|" + id(*alice) + "|"), ByteSet("-1"));
     EXPECT_EQ(alice->request("48", id(*alice) + "|" + decimal(ore) + "|"), ByteSet("-1"));
 
@@ -202,7 +203,6 @@ protected:
         EXPECT_EQ(holdings(*alice), aliceBefore);
         EXPECT_EQ(holdings(*bob), bobBefore);
     }
-
 };
 
 TEST_F(HostileTrade, NothingMovesUnlessBothConfirmedWhatTheServerHolds) {
@@ -230,10 +230,10 @@ TEST_F(HostileTrade, NothingMovesUnlessBothConfirmedWhatTheServerHolds) {
              for (const char* bad : {"6", "0", "-1", "x", "", "99999999999999999999"}) {
                  T::offer(a, b, s.herbs, bad);
              }
-             T::offer(a, b, s.ore, "1");      // bob's stack
-             T::offer(a, a, s.herbs, "1");    // names itself as the peer
+             T::offer(a, b, s.ore, "1");   // bob's stack
+             T::offer(a, a, s.herbs, "1"); // names itself as the peer
              T::offer(a, b, s.herbs, "3");
-             T::offer(a, b, s.herbs, "3");    // 3 + 3 is beyond 5
+             T::offer(a, b, s.herbs, "3"); // 3 + 3 is beyond 5
              T::offer(a, b, s.herbs, "2");
              ASSERT_TRUE(b.sendMessage("08", decimal(s.herbs) + "|1|" + id(a) + "|" + id(b) + "|")); // speaks for alice
              EXPECT_EQ(T::push(b, "08"), entry(s.herbs, "灵草", 3, 3, LINGCAO) + "|&|" + id(a));

@@ -19,8 +19,7 @@ namespace {
 // Quantities beyond this are refused before anything is added up.
 constexpr std::size_t MAX_QUANTITY_DIGITS = 9;
 
-const ByteSet CHANGED_NOTICE =
-    gbk("/#红色/ 提示：/#白色/ 交易物品有了变动，双方的确认都已取消，请核对后重新确认。");
+const ByteSet CHANGED_NOTICE = gbk("/#红色/ 提示：/#白色/ 交易物品有了变动，双方的确认都已取消，请核对后重新确认。");
 
 // A positive id written as plain digits.
 std::optional<int64_t> idOf(ByteView field) {
@@ -344,25 +343,25 @@ void contents(const CallPtr& call) {
         call->reply->send("-1");
         return;
     }
-    call->ctx.store.run<std::vector<Stack>>(
-        [self](Stores& stores) { return stores.backpacks.list(self); },
-        [call, self, peer = *peer](std::optional<std::vector<Stack>> stacks) {
-            const Presence& presence = call->ctx.social.presence;
-            const Presence::Person* own = presence.find(self);
-            const Presence::Person* other = presence.find(peer);
-            if (!stacks || !own || !other) {
-                call->reply->send("-1");
-                return;
-            }
-            ByteSet text = own->name;
-            text += separators::FIELD_SEPARATOR;
-            text += other->name;
-            text += separators::FIELD_SEPARATOR;
-            const ByteSet choice = tradeTexts::stackChoice(call->ctx.game.world().items, *stacks);
-            // An empty choice still makes a third field.
-            text += choice.empty() ? ByteSet(separators::FIELD_SEPARATOR) : choice;
-            call->reply->send(text);
-        });
+    call->ctx.store.run<std::vector<Stack>>([self](Stores& stores) { return stores.backpacks.list(self); },
+                                            [call, self, peer = *peer](std::optional<std::vector<Stack>> stacks) {
+                                                const Presence& presence = call->ctx.social.presence;
+                                                const Presence::Person* own = presence.find(self);
+                                                const Presence::Person* other = presence.find(peer);
+                                                if (!stacks || !own || !other) {
+                                                    call->reply->send("-1");
+                                                    return;
+                                                }
+                                                ByteSet text = own->name;
+                                                text += separators::FIELD_SEPARATOR;
+                                                text += other->name;
+                                                text += separators::FIELD_SEPARATOR;
+                                                const ByteSet choice =
+                                                    tradeTexts::stackChoice(call->ctx.game.world().items, *stacks);
+                                                // An empty choice still makes a third field.
+                                                text += choice.empty() ? ByteSet(separators::FIELD_SEPARATOR) : choice;
+                                                call->reply->send(text);
+                                            });
 }
 
 void stackQuantity(const CallPtr& call) {

@@ -4,8 +4,8 @@
 #include "text/ByteSet.h"
 
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>

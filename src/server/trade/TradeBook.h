@@ -36,12 +36,11 @@ public:
         int pendingOffers = 0;
         std::vector<std::function<void()>> waiting;
         bool replaying = false; // a waiting message is being taken
-
     };
     struct Trade {
         int64_t id = 0;
-        Side a; // the inviter
-        Side b; // the invited player
+        Side a;                  // the inviter
+        Side b;                  // the invited player
         bool completing = false; // the exchange is in the store: nothing may change any more
     };
 
