@@ -296,7 +296,11 @@ TEST_F(HostileTrade, NothingMovesUnlessBothConfirmedWhatTheServerHolds) {
         {"no room in a backpack: the exchange does not happen",
          [](T&, BotClient& a, BotClient& b, BotClient&, const Stacks& s) {
              T::offer(a, b, s.iron, "1");
-             T::offer(b, a, s.bobHerbs, "1"); // bob keeps a part: no stack of his is freed
+             T::offer(b, a, s.bobHerbs, "1");  // bob keeps a part: no stack of his is freed
+             for (BotClient* bot : {&a, &b}) { // both offers are in before anyone confirms
+                 EXPECT_NE(T::push(*bot, "08"), "none");
+                 EXPECT_NE(T::push(*bot, "08"), "none");
+             }
              T::confirm(a, b);
              T::confirm(b, a);
              EXPECT_EQ(T::push(a, "10"), id(a));
