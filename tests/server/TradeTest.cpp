@@ -342,6 +342,8 @@ TEST_F(Trade, InvitationsOnlyBetweenFreePlayersAtOnePlaceAndAnswersOnlyToRealOne
     ASSERT_TRUE(bob->sendMessage("05", id(*carol) + "|" + id(*bob) + "|1|"));
     ASSERT_TRUE(alice->sendMessage("03", id(*alice) + "|" + id(*carol) + "|"));
     EXPECT_EQ(push(*alice, "03"), "1");
+    ASSERT_TRUE(alice->sendMessage("03", id(*alice) + "|" + id(*carol) + "|"));
+    EXPECT_EQ(push(*alice, "03"), "-3"); // carol is asked once
     ASSERT_TRUE(carol->sendMessage("05", id(*alice) + "|" + id(*carol) + "|2|"));
     EXPECT_EQ(push(*alice, "05"), "-1");
     ASSERT_TRUE(carol->sendMessage("05", id(*alice) + "|" + id(*carol) + "|1|")); // answered already

@@ -147,18 +147,19 @@ void invite(const CallPtr& call) {
     const auto target = fields.parse(call->request.data) == 2 && call->speaksFor(fields.bytes(1))
                             ? idOf(fields.bytes(2))
                             : std::nullopt;
-    const auto refuse = [&](ByteView value) { social.presence.pushTo(self, "03", value); };
+    const auto tell = [&](ByteView value) { social.presence.pushTo(self, "03", value); };
     if (!target || *target == self) {
-        refuse("-1");
+        tell("-1");
         return;
     }
     const Presence::Person* invitee = social.presence.find(*target);
     if (!invitee || invitee->place != inviter->place) {
-        refuse("-2");
+        tell("-2");
         return;
     }
-    if (social.trades.trading(self) || social.trades.trading(*target)) {
-        refuse("-3");
+    // One invitation of a pair waits at a time: the invited player is asked once.
+    if (social.trades.trading(self) || social.trades.trading(*target) || social.trades.invited(self, *target)) {
+        tell("-3");
         return;
     }
     social.trades.invite(self, *target);
@@ -168,7 +169,7 @@ void invite(const CallPtr& call) {
     ByteSet text = push.build();
     text.resize(text.size() - separators::FIELD_SEPARATOR.size());
     social.presence.pushTo(*target, "04", text);
-    refuse("1");
+    tell("1");
 }
 
 void answer(const CallPtr& call) {

@@ -11,7 +11,8 @@ namespace qp::server::tradeRequests {
 
 // DF0002 "03": id "|" target id "|". Push "03" to the inviter: 1 the invitation went out (the
 // target gets push "04": inviter name "|&|" inviter id), -1 malformed or oneself, -2 the target
-// is not online at the inviter's place, -3 either is trading already.
+// is not online at the inviter's place, -3 either is trading already or this invitation still
+// waits for its answer.
 void invite(const CallPtr& call);
 
 // DF0002 "05": inviter id "|" id "|" answer "|" (1 accept, 2 refuse), only for an invitation

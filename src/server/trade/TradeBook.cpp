@@ -8,6 +8,11 @@ void TradeBook::invite(int64_t inviter, int64_t invitee, Clock::time_point now) 
     m_invitations[{inviter, invitee}] = now + m_inviteFor;
 }
 
+bool TradeBook::invited(int64_t inviter, int64_t invitee, Clock::time_point now) const {
+    const auto it = m_invitations.find({inviter, invitee});
+    return it != m_invitations.end() && now <= it->second;
+}
+
 bool TradeBook::takeInvitation(int64_t inviter, int64_t invitee, Clock::time_point now) {
     const auto it = m_invitations.find({inviter, invitee});
     if (it == m_invitations.end()) {

@@ -48,6 +48,8 @@ public:
 
     // Records `inviter`'s invitation of `invitee` (replacing an earlier one of the pair).
     void invite(int64_t inviter, int64_t invitee, Clock::time_point now = Clock::now());
+    // Whether `inviter`'s invitation of `invitee` still waits for its answer.
+    bool invited(int64_t inviter, int64_t invitee, Clock::time_point now = Clock::now()) const;
     // Takes the invitation; false when there is none (never made, answered or expired).
     bool takeInvitation(int64_t inviter, int64_t invitee, Clock::time_point now = Clock::now());
 
