@@ -136,7 +136,12 @@ bool ScriptRunner::runTrade(const std::string& rest, int lineNumber, std::ostrea
         }
         const auto answer = m_client.awaitPush("03", std::chrono::seconds(10));
         out << "push 03 " << scriptText::render(answer.value_or("(none)")) << std::endl;
-        return answer == ByteSet("1") || fail("the invitation was refused");
+        if (answer != ByteSet("1")) {
+            return fail("the invitation was refused");
+        }
+        // As the other side answers: the trade opens, or nothing does.
+        return waitUntil([this] { return m_trade.open(); }, std::chrono::seconds(120), out) ||
+               fail("the trade did not open");
     }
     if (action == "accept") {
         if (!waitUntil([this] { return !m_trade.inviter().empty(); }, seconds(60), out)) {

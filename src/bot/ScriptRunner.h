@@ -22,7 +22,8 @@ namespace qp::bot {
 //   send CODE DATA  any DF0002 message
 //   wait SECONDS    print what arrives meanwhile, keeping the session alive; "wait MSms" waits
 //                   milliseconds (a gathering's ticks)
-//   trade invite NAME|ID   invite a character at this place to a face-to-face trade
+//   trade invite NAME|ID   invite a character at this place to a face-to-face trade and wait
+//                          (at most 120 s) until it opens
 //   trade accept [SECONDS] wait for an invitation (default 60 s), accept it and wait for the trade
 //   trade offer STACK QTY  put QTY of backpack stack STACK (its id or item name) into the trade;
 //                          trade withdraw STACK takes it back
