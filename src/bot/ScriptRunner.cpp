@@ -1,10 +1,12 @@
 #include "bot/ScriptRunner.h"
 
 #include "bot/CultivationSteps.h"
+#include "bot/ItemSteps.h"
 #include "bot/ScriptText.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "text/Split.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,14 +78,140 @@ int ScriptRunner::run(std::istream& in, std::ostream& out, std::ostream& err) {
 }
 
 void ScriptRunner::printOthers(std::ostream& out) {
+    m_trade.setSelf(m_client.playerIdText());
     for (const auto& other : m_client.takeOthers()) {
         out << (other.cls == "DF0002" ? "push " : other.cls + " ") << scriptText::render(other.code) << " "
             << scriptText::render(other.data) << "\n";
         if (other.cls == "DF0002" && other.code == "12") {
             answerProbe(other.data, out);
         }
+        if (other.cls == "DF0002") {
+            m_trade.take(other.code, other.data);
+        }
+    }
+    if (!m_trade.open()) {
+        m_confirmWanted = false;
+    } else if (m_confirmWanted && !m_trade.selfConfirmed() && m_confirmedAtChange != m_trade.changes()) {
+        m_confirmedAtChange = m_trade.changes();
+        m_client.sendMessage("10", m_client.playerIdText() + "|" + m_trade.peer() + "|");
+        out << "10 confirmed again after a change\n";
+    }
+    if (m_trade.summaryDue()) {
+        // As the client does once both sides have confirmed.
+        const ByteSet summary = m_trade.takeSummary();
+        m_client.sendMessage("11", summary);
+        out << "11 sent " << scriptText::render(summary) << "\n";
     }
     out.flush();
+}
+
+template <typename Done> bool ScriptRunner::waitUntil(Done done, std::chrono::milliseconds limit, std::ostream& out) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    printOthers(out);
+    while (!done() && std::chrono::steady_clock::now() < end && m_client.connection().isOpen()) {
+        m_client.awaitPush("--", std::chrono::milliseconds(200));
+        printOthers(out);
+        if (m_client.request("08", m_client.playerIdText())) {
+            printOthers(out);
+        }
+    }
+    return done();
+}
+
+bool ScriptRunner::runTrade(const std::string& rest, int lineNumber, std::ostream& out, std::ostream& err) {
+    const auto blank = rest.find(' ');
+    const std::string action = rest.substr(0, blank);
+    const std::string argument = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+    const ByteSet id = m_client.playerIdText();
+    const auto fail = [&](const std::string& why) {
+        err << "line " << lineNumber << ": trade " << action << ": " << why << "\n";
+        return false;
+    };
+    const auto seconds = [&](int64_t fallback) {
+        return std::chrono::milliseconds(1000 *
+                                         (isDigits(argument) && argument.size() <= 5 ? toInt64(argument) : fallback));
+    };
+    printOthers(out);
+    if (action == "invite") {
+        ByteSet target = scriptText::expand(argument, id);
+        if (!isDigits(target)) {
+            // A name: look it up among the characters at this place, as the nearby list shows them.
+            const auto place = m_client.request("09", id);
+            const auto nearby = place ? m_client.request("46", id + "|" + *place + "|") : std::nullopt;
+            ByteSet found;
+            for (const ByteSet& person : splitBytes(nearby.value_or(""), separators::YUAN_SEPARATOR)) {
+                const auto fields = splitBytes(person, separators::FIELD_SEPARATOR);
+                if (fields.size() >= 2 && fields[1] == target) {
+                    found = fields[0];
+                }
+            }
+            if (found.empty()) {
+                return fail("nobody of that name is here");
+            }
+            target = found;
+        }
+        if (!m_client.sendMessage("03", id + "|" + target + "|")) {
+            return fail("the connection is gone");
+        }
+        const auto answer = m_client.awaitPush("03", std::chrono::seconds(10));
+        out << "push 03 " << scriptText::render(answer.value_or("(none)")) << std::endl;
+        if (answer != ByteSet("1")) {
+            return fail("the invitation was refused");
+        }
+        // As the other side answers: the trade opens, or nothing does.
+        return waitUntil([this] { return m_trade.open(); }, std::chrono::seconds(120), out) ||
+               fail("the trade did not open");
+    }
+    if (action == "accept") {
+        if (!waitUntil([this] { return !m_trade.inviter().empty(); }, seconds(60), out)) {
+            return fail("no invitation came");
+        }
+        const ByteSet inviter = m_trade.inviter();
+        m_trade.forgetInvitation();
+        m_client.sendMessage("05", inviter + "|" + id + "|1|");
+        return waitUntil([this] { return m_trade.open(); }, std::chrono::seconds(10), out) ||
+               fail("the trade did not open");
+    }
+    if (action == "end") {
+        if (!waitUntil([this] { return !m_trade.ended().empty(); }, seconds(120), out)) {
+            return fail("the trade did not end");
+        }
+        return m_trade.ended() == "-2" || fail("the trade was cancelled");
+    }
+    if (!m_trade.open()) {
+        return fail("no trade is open");
+    }
+    const ByteSet peer = m_trade.peer();
+    const auto words = splitBytes(argument, " ");
+    bool sent = false;
+    if (action == "offer" && words.size() == 2) {
+        ByteSet stack = words[0];
+        if (!isDigits(stack)) {
+            // An item name: the stack of that kind in the backpack.
+            const ByteSet name = scriptText::expand(argument.substr(0, argument.find(' ')), id);
+            const auto backpack = itemSteps::backpack(m_client);
+            for (const auto& held : backpack ? backpack->stacks : std::vector<itemSteps::Stack>{}) {
+                if (held.name == name) {
+                    stack = held.id;
+                }
+            }
+            if (!isDigits(stack)) {
+                return fail("no such stack in the backpack");
+            }
+        }
+        sent = m_client.sendMessage("08", stack + "|" + words[1] + "|" + id + "|" + peer + "|");
+    } else if (action == "withdraw" && words.size() == 1) {
+        sent = m_client.sendMessage("09", decimal(toInt64(words[0])) + "|" + id + "|" + peer + "|");
+    } else if (action == "confirm") {
+        m_confirmWanted = true;
+        m_confirmedAtChange = m_trade.changes();
+        sent = m_client.sendMessage("10", id + "|" + peer + "|");
+    } else if (action == "cancel") {
+        sent = m_client.sendMessage("07", m_trade.keyA() + "|" + m_trade.keyB() + "|");
+    } else {
+        return fail("trade invite, accept, offer STACK QTY, withdraw STACK, confirm, cancel or end");
+    }
+    return sent || fail("the connection is gone");
 }
 
 // Push "12" to the probed side (role 2) of an equal or weaker prober asks for an answer.
@@ -143,6 +271,9 @@ bool ScriptRunner::runVerb(const std::string& line, int lineNumber, std::ostream
     if (verb == "send" && rest.size() >= 2) {
         return m_client.sendMessage(rest.substr(0, 2), scriptText::expand(rest.size() > 3 ? rest.substr(3) : "", id));
     }
+    if (verb == "trade") {
+        return runTrade(rest, lineNumber, out, err);
+    }
     if (verb == "wait") {
         // "wait SECONDS", or "wait MSms" for a timed action's pause (a gathering's ticks). Prints
         // what arrives, answers probes and keeps the session alive as the client does.
@@ -170,7 +301,7 @@ bool ScriptRunner::runVerb(const std::string& line, int lineNumber, std::ostream
         return runTechniqueVerb(verb, rest, lineNumber, out, err);
     }
     err << "line " << lineNumber
-        << ": unknown line (CODE DATA, go, say, shout, probe, probes, send, wait, technique or techniques)\n";
+        << ": unknown line (CODE DATA, go, say, shout, probe, probes, send, trade, wait, technique or techniques)\n";
     return false;
 }
 

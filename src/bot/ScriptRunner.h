@@ -1,7 +1,9 @@
 #pragma once
 
 #include "bot/BotClient.h"
+#include "bot/TradeTracker.h"
 
+#include <chrono>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -20,6 +22,15 @@ namespace qp::bot {
 //   send CODE DATA  any DF0002 message
 //   wait SECONDS    print what arrives meanwhile, keeping the session alive; "wait MSms" waits
 //                   milliseconds (a gathering's ticks)
+//   trade invite NAME|ID   invite a character at this place to a face-to-face trade and wait
+//                          (at most 120 s) until it opens
+//   trade accept [SECONDS] wait for an invitation (default 60 s), accept it and wait for the trade
+//   trade offer STACK QTY  put QTY of backpack stack STACK (its id or item name) into the trade;
+//                          trade withdraw STACK takes it back
+//   trade confirm          confirm, and again after each change of the offers (a change clears
+//                          both confirmations); the summary goes out by itself once both confirmed
+//   trade cancel           cancel the open trade
+//   trade end [SECONDS]    wait for the trade to end (default 120 s); fails unless it completed
 // Returns the number of lines that got no reply or could not be read.
 class ScriptRunner {
 public:
@@ -32,9 +43,15 @@ private:
                           std::ostream& err);
     void printOthers(std::ostream& out);
     void answerProbe(ByteView push, std::ostream& out);
+    bool runTrade(const std::string& rest, int lineNumber, std::ostream& out, std::ostream& err);
+    // Prints what arrives and keeps the session alive until `done` holds or `limit` passes.
+    template <typename Done> bool waitUntil(Done done, std::chrono::milliseconds limit, std::ostream& out);
 
     BotClient& m_client;
     bool m_allowProbes = true;
+    TradeTracker m_trade;
+    bool m_confirmWanted = false;
+    int m_confirmedAtChange = -1;
 };
 
 } // namespace qp::bot

@@ -247,7 +247,7 @@ void Server::schedulePersist() {
 }
 
 // Characters whose connection is gone past the keep-alive window leave their place; expired
-// chat budgets, probes and flights are forgotten.
+// chat budgets, probes, flights and trade invitations are forgotten.
 void Server::scheduleSweep() {
     const auto interval = std::clamp<std::chrono::milliseconds>(
         m_config.keepAliveInterval / 4, std::chrono::milliseconds(20), std::chrono::seconds(30));
@@ -261,6 +261,7 @@ void Server::scheduleSweep() {
         social.chat.forgetIdle();
         social.probes.forgetExpired();
         social.travel.forgetExpired(wallClock());
+        social.trades.forgetExpired();
         scheduleSweep();
     });
 }

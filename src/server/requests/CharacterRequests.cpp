@@ -162,6 +162,8 @@ void enterGame(const CallPtr& call) {
     answerWithCharacter(call, "0", [call](const StoredCharacter& c) {
         // Entering the game puts the character at its place, where the others see it arrive.
         const World::Place& place = call->ctx.game.world().placeOrStart(c.place);
+        // A client entering anew ends what the player's earlier client had open.
+        call->ctx.social.cancelTrade(c.playerId);
         call->ctx.social.presence.arrive(c.playerId, c.name, c.race, place.key, call->peer);
         return ByteSet("1");
     });

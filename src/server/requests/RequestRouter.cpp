@@ -13,6 +13,7 @@
 #include "server/requests/PlaceRequests.h"
 #include "server/requests/SocialRequests.h"
 #include "server/requests/TechniqueRequests.h"
+#include "server/requests/TradeRequests.h"
 #include "server/session/SessionRegistry.h"
 #include "server/session/Ticket.h"
 #include "server/social/Social.h"
@@ -97,12 +98,22 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"23", {"-1", buildingRequests::openAnnex}},
         {"24", {"-1", buildingRequests::ownedCount}},
         {"25", {"-1", buildingRequests::pourIntoAnnex}},
+        // face-to-face trade
+        {"47", {"-1", tradeRequests::contents}},
+        {"48", {"-1", tradeRequests::stackQuantity}},
     };
     // DF0002 from clients: no reply; a refused one is dropped.
     m_pushRoutes = {
         {"02", {"", socialRequests::chat}},
         {"12", {"", socialRequests::probe}},
         {"13", {"", socialRequests::answerProbe}},
+        {"03", {"", tradeRequests::invite}},
+        {"05", {"", tradeRequests::answer}},
+        {"07", {"", tradeRequests::cancel}},
+        {"08", {"", tradeRequests::offer}},
+        {"09", {"", tradeRequests::withdraw}},
+        {"10", {"", tradeRequests::confirm}},
+        {"11", {"", tradeRequests::summary}},
     };
 }
 

@@ -38,6 +38,9 @@ void Presence::arrive(int64_t id, ByteView name, ByteView race, const std::strin
     person.place = place;
     m_byPlace[place].insert(id);
     announce(person, ARRIVED);
+    if (!added && m_departed) {
+        m_departed(id);
+    }
 }
 
 void Presence::leave(int64_t id) {
@@ -54,6 +57,9 @@ void Presence::leave(int64_t id) {
         }
     }
     announce(person, LEFT);
+    if (m_departed) {
+        m_departed(id);
+    }
 }
 
 void Presence::heard(int64_t id, const std::shared_ptr<Peer>& peer, Peer::Clock::time_point now) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,6 +38,9 @@ public:
     void arrive(int64_t id, ByteView name, ByteView race, const std::string& place, const std::shared_ptr<Peer>& peer,
                 Peer::Clock::time_point now = Peer::Clock::now());
     void leave(int64_t id);
+    // Called with a character's id after it has left its place (moving elsewhere or leaving the
+    // world), once the others were told.
+    void onDeparture(std::function<void(int64_t)> listener) { m_departed = std::move(listener); }
     // The character spoke through `peer` (any request): it is still here, and pushes go there.
     void heard(int64_t id, const std::shared_ptr<Peer>& peer, Peer::Clock::time_point now = Peer::Clock::now());
     // Characters whose connection is closed or silent past the window leave. Returns how many.
@@ -58,6 +62,7 @@ private:
 
     std::chrono::milliseconds m_window;
     int m_sealLevel;
+    std::function<void(int64_t)> m_departed;
     std::unordered_map<int64_t, Person> m_people;
     std::unordered_map<std::string, std::set<int64_t>> m_byPlace;
 };

@@ -4,13 +4,14 @@
 #include "server/social/Presence.h"
 #include "server/social/ProbeBook.h"
 #include "server/social/Travel.h"
+#include "server/trade/TradeBook.h"
 
 #include <chrono>
 
 namespace qp::server {
 
-// The players' shared, in-memory state: who is where, chat budgets, probes and flights. Used on
-// the server's thread; nothing of it is stored.
+// The players' shared, in-memory state: who is where, chat budgets, probes, flights and
+// face-to-face trades. Used on the server's thread; nothing of it is stored.
 struct Social {
     // Chat: a speaker may say 3 lines at once and one more each second after.
     static constexpr int CHAT_BURST = 3;
@@ -18,14 +19,36 @@ struct Social {
     // A probe waits this long for the target's answer; a granted one reads the record this long.
     static constexpr std::chrono::seconds PROBE_ASK{120};
     static constexpr std::chrono::seconds PROBE_GRANT{300};
+    // A trade invitation waits this long for its answer.
+    static constexpr std::chrono::seconds TRADE_INVITE{120};
 
     Social(std::chrono::milliseconds presenceWindow, int sealLevel)
-        : presence(presenceWindow, sealLevel), chat(CHAT_BURST, CHAT_REFILL), probes(PROBE_ASK, PROBE_GRANT) {}
+        : presence(presenceWindow, sealLevel), chat(CHAT_BURST, CHAT_REFILL), probes(PROBE_ASK, PROBE_GRANT),
+          trades(TRADE_INVITE) {
+        // Moving away or leaving the world (logout, a connection lost past the window) ends a trade.
+        presence.onDeparture([this](int64_t id) { cancelTrade(id); });
+    }
+    Social(const Social&) = delete;
+    Social& operator=(const Social&) = delete;
+
+    // Ends the player's trade, if it has one that is not being completed, with push "07" -1 to
+    // both sides; nothing moves.
+    void cancelTrade(int64_t player) {
+        const TradeBook::Trade* trade = trades.find(player);
+        if (!trade || trade->completing) {
+            return;
+        }
+        if (const auto sides = trades.close(trade->id)) {
+            presence.pushTo(sides->first, "07", "-1");
+            presence.pushTo(sides->second, "07", "-1");
+        }
+    }
 
     Presence presence;
     ChatLimiter chat;
     ProbeBook probes;
     Travel travel;
+    TradeBook trades;
 };
 
 } // namespace qp::server

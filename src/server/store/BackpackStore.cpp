@@ -20,7 +20,10 @@ BackpackStore::BackpackStore(Database& db)
       m_quantity(db.prepare("SELECT COALESCE(SUM(quantity), 0) FROM backpack_stacks WHERE player_id = ?1 AND "
                             "item_id = ?2")),
       m_stack(db.prepare("SELECT item_id, quantity FROM backpack_stacks WHERE stack_id = ?1 AND player_id = ?2")),
-      m_shrink(db.prepare("UPDATE backpack_stacks SET quantity = quantity - ?2 WHERE stack_id = ?1")) {}
+      m_shrink(db.prepare("UPDATE backpack_stacks SET quantity = quantity - ?2 WHERE stack_id = ?1")),
+      m_take(db.prepare("UPDATE backpack_stacks SET quantity = quantity - ?3 "
+                        "WHERE stack_id = ?1 AND player_id = ?2 AND quantity > ?3")),
+      m_handOver(db.prepare("UPDATE backpack_stacks SET player_id = ?3 WHERE stack_id = ?1 AND player_id = ?2")) {}
 
 std::vector<Stack> BackpackStore::list(int64_t playerId) {
     std::vector<Stack> stacks;
@@ -120,6 +123,31 @@ bool BackpackStore::take(int64_t playerId, int64_t item, int64_t quantity) {
         throw std::runtime_error("backpack: a stack could not shrink");
     }
     return true;
+}
+
+bool BackpackStore::takeFromStack(int64_t playerId, int64_t stackId, int64_t quantity) {
+    const auto found = stack(playerId, stackId);
+    if (!found || quantity <= 0 || quantity > found->quantity) {
+        return false;
+    }
+    if (quantity == found->quantity) {
+        return destroy(playerId, stackId);
+    }
+    const bool ran = m_take.reset().bind(1, stackId).bind(2, playerId).bind(3, quantity).run();
+    m_take.reset();
+    return ran && sqlite3_changes(m_db.handle()) == 1;
+}
+
+bool BackpackStore::handOver(int64_t playerId, int64_t stackId, int64_t to, int64_t capacity) {
+    m_count.reset().bind(1, to);
+    const int64_t used = m_count.step() == Statement::Step::Row ? m_count.int64(0) : capacity;
+    m_count.reset();
+    if (used >= capacity) {
+        return false;
+    }
+    const bool ran = m_handOver.reset().bind(1, stackId).bind(2, playerId).bind(3, to).run();
+    m_handOver.reset();
+    return ran && sqlite3_changes(m_db.handle()) == 1;
 }
 
 } // namespace qp::server

@@ -32,6 +32,12 @@ public:
     std::optional<Stack> add(int64_t playerId, int64_t item, int64_t quantity, int64_t capacity);
     // Removes a whole stack of the player's own; false when the player has no such stack.
     bool destroy(int64_t playerId, int64_t stackId);
+    // Takes `quantity` (positive) out of the player's stack `stackId`; a stack left empty is
+    // removed. False when the stack is not the player's or holds less.
+    bool takeFromStack(int64_t playerId, int64_t stackId, int64_t quantity);
+    // Hands the player's whole stack to `to` as it is (a stack with content of its own, such as
+    // an engraved scroll, keeps it); false when it is not the player's or `to` has no room.
+    bool handOver(int64_t playerId, int64_t stackId, int64_t to, int64_t capacity);
 
     // How many of `item` the player carries (0 when none).
     int64_t quantity(int64_t playerId, int64_t item);
@@ -55,6 +61,8 @@ private:
     Statement m_quantity;
     Statement m_stack;
     Statement m_shrink;
+    Statement m_take;
+    Statement m_handOver;
 };
 
 } // namespace qp::server
