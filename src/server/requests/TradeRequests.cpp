@@ -115,7 +115,7 @@ void complete(const CallPtr& call, TradeBook::Trade& trade) {
     ServerContext& ctx = call->ctx;
     trade.completing = true;
     const int64_t capacity = ctx.game.world().items.backpackCapacity;
-    const int64_t wholeItem = ctx.game.world().cultivationRules.scrollItem;
+    const int64_t wholeItem = ctx.game.world().cultivationRules.techniques.scrollItem;
     ctx.store.run<bool>(
         [a = trade.a, b = trade.b, capacity, wholeItem](Stores& stores) {
             tradeExchange::run(stores, a, b, capacity, wholeItem);
