@@ -70,7 +70,10 @@ ByteSet opening(const Game& game, std::string_view picture, int64_t cap, const s
     FieldList reply(separators::FIELD_SEPARATOR);
     reply.add(game.pictureLink(picture));
     reply.add(cap);
-    reply.add(materialChoices(game.world().items, stacks));
+    // With no materials a "0" stands for the list: an empty last field would not be read as one,
+    // and the form would take the reply for a malformed one.
+    const ByteSet choices = materialChoices(game.world().items, stacks);
+    reply.add(choices.empty() ? ByteSet("0") : choices);
     return reply.build();
 }
 
