@@ -179,10 +179,7 @@ void ExpansionForm::onAddReply(const ByteSet& data) {
     if (!m_exchange->onAddReply(data)) {
         return;
     }
-    const QStringList cap = m_cap->text().split(QLatin1Char('/'));
-    if (cap.size() == 2) {
-        m_cap->setText(QString::number(m_exchange->total()) + QLatin1Char('/') + cap[1]);
-    }
+    m_exchange->showTotal(m_cap);
 }
 
 } // namespace qp

@@ -306,13 +306,8 @@ void FoundationForm::onAddReply(const ByteSet& data) {
     if (!m_exchange->onAddReply(data)) {
         return;
     }
-    const QStringList cap = m_cap->text().split(QLatin1Char('/'));
-    if (cap.size() != 2) {
-        return;
-    }
-    const int total = m_exchange->total();
-    m_cap->setText(QString::number(total) + QLatin1Char('/') + cap[1]);
-    if (total >= toInt(toGbk(cap[1]))) {
+    const int cap = m_exchange->showTotal(m_cap);
+    if (cap >= 0 && m_exchange->total() >= cap) {
         prompt(QStringLiteral("建筑材料数量已达上限了哦~！"));
     }
 }

@@ -110,6 +110,15 @@ int MaterialExchange::total() const {
     return sum;
 }
 
+int MaterialExchange::showTotal(QLabel* cap) const {
+    const QStringList parts = cap->text().split(QLatin1Char('/'));
+    if (parts.size() != 2) {
+        return -1;
+    }
+    cap->setText(QString::number(total()) + QLatin1Char('/') + parts[1]);
+    return toInt(toGbk(parts[1]));
+}
+
 int MaterialExchange::rowCount() const {
     return m_list->topLevelItemCount();
 }

@@ -54,6 +54,9 @@ public:
     // The quantity box read as a number, and the sum of the "数量" column.
     int quantity() const;
     int total() const;
+    // Sets the cap label `cap` ("held/cap") to the total taken in; the cap, or -1 when the
+    // label holds none (then it is left as it is).
+    int showTotal(QLabel* cap) const;
     int rowCount() const;
     std::vector<FoundationMaterial> rows() const;
     QTreeWidgetItem* selectedRow() const;
