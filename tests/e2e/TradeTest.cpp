@@ -11,6 +11,7 @@
 #include "trade/TradeForm.h"
 #include "ui/ConsentDialog.h"
 #include "world/FunctionBar.h"
+#include "world/NearbyPanel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,9 +33,12 @@ constexpr int64_t LINGCAO = 301;  // 灵草
 
 using Holdings = std::map<QString, int>; // item name -> quantity
 
-// The client's player and a bot at the starting town, each holding a stack the operator put in
-// their backpack. The bot invites, the player accepts through the consent question, both offer,
-// both confirm: both backpacks show the swap. A second trade the bot cancels changes nothing.
+const QString ore = QStringLiteral("铁矿");
+const QString herb = QStringLiteral("灵草");
+
+// The client's player and a bot (the bot's script lines) trading at the starting town, each
+// holding a stack the operator put in their backpack; both backpacks are read afterwards, the
+// client's through its backpack form and the bot's through reply "15".
 class TradeTest : public test::ClientServerFixture {
 protected:
     // A stack of `quantity` of `item` in the backpack of player `playerId`; its stack id.
@@ -51,6 +55,31 @@ protected:
         server::Statement last = stores->db->prepare("SELECT MAX(stack_id) FROM backpack_stacks");
         EXPECT_EQ(last.step(), server::Statement::Step::Row);
         return last.int64(0);
+    }
+
+    // Both players at the starting town: the client's player (entered through the windows)
+    // holding 5 铁矿, the bot's holding 3 灵草. Call under ASSERT_NO_FATAL_FAILURE.
+    void enterBothWithStacks() {
+        ASSERT_NO_FATAL_FAILURE(
+            enterAsNewPlayer(QStringLiteral("qingyun_zi"), QStringLiteral("月下独酌"), QStringLiteral("青云子")));
+        std::string error;
+        ASSERT_TRUE(m_bot.connect("127.0.0.1", m_server->port(), error)) << error;
+        ASSERT_FALSE(m_bot.openSession().empty());
+        ASSERT_EQ(m_bot.registerAccount("baiyun_ke", "secret_pw", "baiyun@example.com"), 4);
+        ASSERT_GT(m_bot.logIn("baiyun_ke", "secret_pw").value_or(0), 0);
+        ASSERT_EQ(bot::characterSteps::create(m_bot, bot::characterSteps::NewCharacter("白云客")), 2);
+        ASSERT_EQ(m_bot.request("04", m_bot.playerIdText()), ByteSet("1"));
+        ASSERT_TRUE(m_bot.request("09", m_bot.playerIdText()));
+        m_script = std::make_unique<bot::ScriptRunner>(m_bot);
+
+        const int64_t clientId = toInt64(m_context.session.sessionTokenText());
+        ASSERT_GT(clientId, 0);
+        ASSERT_GT(give(clientId, TIEKUANG, 5), 0);
+        ASSERT_GT(give(m_bot.playerId(), LINGCAO, 3), 0);
+        const QString ore = QStringLiteral("铁矿");
+        const QString herb = QStringLiteral("灵草");
+        ASSERT_TRUE(clientBackpackShows({{ore, 5}})) << m_shown.size();
+        ASSERT_EQ(botBackpack(), (Holdings{{herb, 3}}));
     }
 
     // Runs script lines as the bot's player in the background, while the client's windows go on.
@@ -179,26 +208,7 @@ protected:
 TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing) {
     MainWindow window(m_context);
     window.show();
-    ASSERT_NO_FATAL_FAILURE(
-        enterAsNewPlayer(QStringLiteral("qingyun_zi"), QStringLiteral("月下独酌"), QStringLiteral("青云子")));
-    std::string error;
-    ASSERT_TRUE(m_bot.connect("127.0.0.1", m_server->port(), error)) << error;
-    ASSERT_FALSE(m_bot.openSession().empty());
-    ASSERT_EQ(m_bot.registerAccount("baiyun_ke", "secret_pw", "baiyun@example.com"), 4);
-    ASSERT_GT(m_bot.logIn("baiyun_ke", "secret_pw").value_or(0), 0);
-    ASSERT_EQ(bot::characterSteps::create(m_bot, bot::characterSteps::NewCharacter("白云客")), 2);
-    ASSERT_EQ(m_bot.request("04", m_bot.playerIdText()), ByteSet("1"));
-    ASSERT_TRUE(m_bot.request("09", m_bot.playerIdText()));
-    m_script = std::make_unique<bot::ScriptRunner>(m_bot);
-
-    const int64_t clientId = toInt64(m_context.session.sessionTokenText());
-    ASSERT_GT(clientId, 0);
-    ASSERT_GT(give(clientId, TIEKUANG, 5), 0);
-    ASSERT_GT(give(m_bot.playerId(), LINGCAO, 3), 0);
-    const QString ore = QStringLiteral("铁矿");
-    const QString herb = QStringLiteral("灵草");
-    ASSERT_TRUE(clientBackpackShows({{ore, 5}})) << m_shown.size();
-    ASSERT_EQ(botBackpack(), (Holdings{{herb, 3}}));
+    ASSERT_NO_FATAL_FAILURE(enterBothWithStacks());
     QTimer consent;
     acceptConsentQuestions(consent);
 
@@ -245,6 +255,46 @@ TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing
     const auto shown = m_dialogs.entries();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.back().text, QStringLiteral("交易完成！//记得刷新背包哦！"));
+}
+
+// The player invites the bot from the nearby list's menu and the bot accepts. Closing the form by
+// its frame while the trade runs cancels it: the form stays until the server has ended the trade,
+// then goes, and nothing moved.
+TEST_F(TradeTest, PlayerInvitesFromTheNearbyListAndClosingTheFormCancels) {
+    MainWindow window(m_context);
+    window.show();
+    ASSERT_NO_FATAL_FAILURE(enterBothWithStacks());
+    auto* nearby = waitForWindow<NearbyPanel>(NearbyPanel::NAME);
+    ASSERT_NE(nearby, nullptr);
+    QString botId;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int r = 0; r < nearby->list()->topLevelItemCount(); ++r) {
+                if (nearby->list()->topLevelItem(r)->text(1) == QStringLiteral("白云客")) {
+                    botId = nearby->list()->topLevelItem(r)->text(0);
+                }
+            }
+            return !botId.isEmpty();
+        },
+        WAIT_MS));
+
+    botRuns("trade accept\n");
+    nearby->runMenuItem(NearbyPanel::TRADE, botId);
+    TradeForm* form = waitForTradeForm();
+    ASSERT_NE(form, nullptr) << botLog();
+    ASSERT_EQ(botFailures(), 0) << botLog();
+    ASSERT_TRUE(offer(form, ore, 4));
+    ASSERT_TRUE(listShows(form, "selfList", ore, QStringLiteral("4")));
+    botRuns("trade offer 灵草 3\n");
+    ASSERT_EQ(botFailures(), 0) << botLog();
+    ASSERT_TRUE(listShows(form, "peerList", herb, QStringLiteral("3")));
+
+    form->close();
+    EXPECT_TRUE(m_context.windows.isOpen(TradeForm::NAME)) << "the form went before the trade ended";
+    EXPECT_TRUE(waitUntilClosed(TradeForm::NAME));
+    EXPECT_TRUE(clientBackpackShows({{ore, 5}})) << m_shown.size();
+    EXPECT_EQ(botBackpack(), (Holdings{{herb, 3}}));
+    EXPECT_EQ(m_dialogs.entries().size(), 1) << "a refusal was shown"; // only the registration's "成功！"
 }
 
 } // namespace
