@@ -10,11 +10,13 @@
 #include "text/Number.h"
 #include "trade/TradeForm.h"
 #include "ui/ConsentDialog.h"
+#include "world/ChatWindow.h"
 #include "world/FunctionBar.h"
 #include "world/NearbyPanel.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -205,6 +207,9 @@ protected:
     Holdings m_shown;
 };
 
+// The bot invites and the player says yes to the consent question; both offer and confirm and
+// both backpacks show the swap. A second round, both offering, is cancelled by the bot: the
+// player's form closes and both backpacks stay as they were.
 TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing) {
     MainWindow window(m_context);
     window.show();
@@ -220,14 +225,30 @@ TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing
     ASSERT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_questions.front().contains(QStringLiteral("白云客"))) << m_questions.front().toStdString();
 
-    // Both offer; the player confirms once the bot has, and the trade completes.
+    // The player offers and confirms first: its offer is locked.
     ASSERT_TRUE(offer(form, ore, 2));
     ASSERT_TRUE(listShows(form, "selfList", ore, QStringLiteral("2"))) << botLog();
+    auto* status = form->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    auto* add = form->findChild<QPushButton*>(QStringLiteral("addButton"));
+    auto* confirm = form->findChild<QPushButton*>(QStringLiteral("confirmButton"));
+    press(form, "confirmButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == QStringLiteral("等待对方确认交易......"); }, WAIT_MS))
+        << status->text().toStdString();
+    EXPECT_FALSE(add->isEnabled() || confirm->isEnabled());
+
+    // The bot's offer changes the trade after that confirmation: the player is told, must look
+    // again and confirm anew once the bot has confirmed; then the trade completes.
     botRuns("trade offer 灵草 1\ntrade confirm\ntrade end\n");
     ASSERT_TRUE(listShows(form, "peerList", herb, QStringLiteral("1"))) << botLog();
-    auto* status = form->findChild<QLabel*>(QStringLiteral("statusLabel"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == QStringLiteral("等待我方确认交易！"); }, WAIT_MS))
         << status->text().toStdString() << botLog();
+    EXPECT_TRUE(confirm->isEnabled());
+    EXPECT_FALSE(add->isEnabled());
+    auto* chat = waitForWindow<ChatWindow>(ChatWindow::NAME);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return chat->log()->toPlainText().contains(QStringLiteral("交易物品有了变动")); }, WAIT_MS))
+        << chat->log()->toPlainText().toStdString();
     press(form, "confirmButton");
     ASSERT_TRUE(waitUntilClosed(TradeForm::NAME)) << botLog();
     EXPECT_EQ(botFailures(), 0) << botLog();
