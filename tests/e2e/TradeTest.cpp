@@ -318,4 +318,28 @@ TEST_F(TradeTest, PlayerInvitesFromTheNearbyListAndClosingTheFormCancels) {
     EXPECT_EQ(m_dialogs.entries().size(), 1) << "a refusal was shown"; // only the registration's "成功！"
 }
 
+// Only the bot offers: the player's summary has an empty own list, and the gift still completes.
+TEST_F(TradeTest, AGiftWithNothingInReturnCompletes) {
+    MainWindow window(m_context);
+    window.show();
+    ASSERT_NO_FATAL_FAILURE(enterBothWithStacks());
+    QTimer consent;
+    acceptConsentQuestions(consent);
+
+    botRuns("trade invite 青云子\ntrade offer 灵草 2\n");
+    TradeForm* form = waitForTradeForm();
+    ASSERT_NE(form, nullptr) << botLog();
+    ASSERT_EQ(botFailures(), 0) << botLog();
+    ASSERT_TRUE(listShows(form, "peerList", herb, QStringLiteral("2"))) << botLog();
+    botRuns("trade confirm\ntrade end\n");
+    auto* status = form->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == QStringLiteral("等待我方确认交易！"); }, WAIT_MS))
+        << status->text().toStdString() << botLog();
+    press(form, "confirmButton");
+    EXPECT_TRUE(waitUntilClosed(TradeForm::NAME)) << botLog();
+    EXPECT_EQ(botFailures(), 0) << botLog();
+    EXPECT_TRUE(clientBackpackShows({{ore, 5}, {herb, 2}})) << m_shown.size();
+    EXPECT_EQ(botBackpack(), (Holdings{{herb, 1}}));
+}
+
 } // namespace
