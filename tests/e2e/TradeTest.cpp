@@ -278,10 +278,10 @@ TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing
     EXPECT_EQ(shown.back().text, QStringLiteral("交易完成！//记得刷新背包哦！"));
 }
 
-// The player invites the bot from the nearby list's menu and the bot accepts. Closing the form by
-// its frame while the trade runs cancels it: the form stays until the server has ended the trade,
-// then goes, and nothing moved.
-TEST_F(TradeTest, PlayerInvitesFromTheNearbyListAndClosingTheFormCancels) {
+// The player invites the bot from the nearby list's menu and the bot accepts; both offer, and
+// the trade ends before it completes: the player closes the form by its frame (the form stays
+// until the server has ended the trade), or the bot walks away. The form goes, nothing moved.
+TEST_F(TradeTest, PlayerInvitesFromTheNearbyListAndAnEndedTradeMovesNothing) {
     MainWindow window(m_context);
     window.show();
     ASSERT_NO_FATAL_FAILURE(enterBothWithStacks());
@@ -299,22 +299,34 @@ TEST_F(TradeTest, PlayerInvitesFromTheNearbyListAndClosingTheFormCancels) {
         },
         WAIT_MS));
 
-    botRuns("trade accept\n");
-    nearby->runMenuItem(NearbyPanel::TRADE, botId);
-    TradeForm* form = waitForTradeForm();
-    ASSERT_NE(form, nullptr) << botLog();
-    ASSERT_EQ(botFailures(), 0) << botLog();
-    ASSERT_TRUE(offer(form, ore, 4));
-    ASSERT_TRUE(listShows(form, "selfList", ore, QStringLiteral("4")));
-    botRuns("trade offer 灵草 3\n");
-    ASSERT_EQ(botFailures(), 0) << botLog();
-    ASSERT_TRUE(listShows(form, "peerList", herb, QStringLiteral("3")));
+    enum class Ending { FrameClosed, BotWalksAway };
+    for (const Ending ending : {Ending::FrameClosed, Ending::BotWalksAway}) {
+        SCOPED_TRACE(ending == Ending::FrameClosed ? "the form closed by its frame" : "the bot walks away");
+        botRuns("trade accept\n");
+        nearby->runMenuItem(NearbyPanel::TRADE, botId);
+        TradeForm* form = waitForTradeForm();
+        ASSERT_NE(form, nullptr) << botLog();
+        ASSERT_EQ(botFailures(), 0) << botLog();
+        ASSERT_TRUE(offer(form, ore, 4));
+        ASSERT_TRUE(listShows(form, "selfList", ore, QStringLiteral("4")));
+        botRuns("trade offer 灵草 3\n");
+        ASSERT_EQ(botFailures(), 0) << botLog();
+        ASSERT_TRUE(listShows(form, "peerList", herb, QStringLiteral("3")));
 
-    form->close();
-    EXPECT_TRUE(m_context.windows.isOpen(TradeForm::NAME)) << "the form went before the trade ended";
-    EXPECT_TRUE(waitUntilClosed(TradeForm::NAME));
-    EXPECT_TRUE(clientBackpackShows({{ore, 5}})) << m_shown.size();
-    EXPECT_EQ(botBackpack(), (Holdings{{herb, 3}}));
+        if (ending == Ending::FrameClosed) {
+            form->close();
+            EXPECT_TRUE(m_context.windows.isOpen(TradeForm::NAME)) << "the form went before the trade ended";
+            EXPECT_TRUE(waitUntilClosed(TradeForm::NAME));
+        } else {
+            botRuns("go town_market\n");
+            EXPECT_TRUE(waitUntilClosed(TradeForm::NAME));
+            ASSERT_EQ(botFailures(), 0) << botLog();
+            botRuns("go qingping_town\n");
+            ASSERT_EQ(botFailures(), 0) << botLog();
+        }
+        EXPECT_TRUE(clientBackpackShows({{ore, 5}})) << m_shown.size();
+        EXPECT_EQ(botBackpack(), (Holdings{{herb, 3}}));
+    }
     EXPECT_EQ(m_dialogs.entries().size(), 1) << "a refusal was shown"; // only the registration's "成功！"
 }
 
