@@ -4,9 +4,9 @@
 #include "bot/ItemSteps.h"
 #include "bot/ScriptRunner.h"
 #include "items/BackpackForm.h"
+#include "platform/Gbk.h"
 #include "server/store/Database.h"
 #include "server/store/Stores.h"
-#include "platform/Gbk.h"
 #include "text/Number.h"
 #include "trade/TradeForm.h"
 #include "ui/ConsentDialog.h"
@@ -35,8 +35,8 @@ constexpr int64_t LINGCAO = 301;  // 灵草
 
 using Holdings = std::map<QString, int>; // item name -> quantity
 
-const QString ore = QStringLiteral("铁矿");
-const QString herb = QStringLiteral("灵草");
+const QString ORE = QStringLiteral("铁矿");
+const QString HERB = QStringLiteral("灵草");
 
 // The client's player and a bot (the bot's script lines) trading at the starting town, each
 // holding a stack the operator put in their backpack; both backpacks are read afterwards, the
@@ -78,10 +78,8 @@ protected:
         ASSERT_GT(clientId, 0);
         ASSERT_GT(give(clientId, TIEKUANG, 5), 0);
         ASSERT_GT(give(m_bot.playerId(), LINGCAO, 3), 0);
-        const QString ore = QStringLiteral("铁矿");
-        const QString herb = QStringLiteral("灵草");
-        ASSERT_TRUE(clientBackpackShows({{ore, 5}})) << m_shown.size();
-        ASSERT_EQ(botBackpack(), (Holdings{{herb, 3}}));
+        ASSERT_TRUE(clientBackpackShows({{ORE, 5}})) << shown();
+        ASSERT_EQ(botBackpack(), (Holdings{{HERB, 3}}));
     }
 
     // Runs script lines as the bot's player in the background, while the client's windows go on.
@@ -96,9 +94,8 @@ protected:
     // Waits for the lines given to botRuns; their failures (0 when every line went well). What
     // the bot printed is kept for botLog().
     int botFailures() {
-        if (!QTest::qWaitFor(
-                [&] { return m_botDone.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                WAIT_MS * 3)) {
+        if (!QTest::qWaitFor([&] { return m_botDone.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                             WAIT_MS * 3)) {
             return -1;
         }
         const auto [failures, log] = m_botDone.get();
@@ -143,6 +140,14 @@ protected:
                 return m_shown == expected;
             },
             WAIT_MS);
+    }
+    // What the client's backpack list held at the last look, for failure messages.
+    std::string shown() const {
+        QString text;
+        for (const auto& [name, quantity] : m_shown) {
+            text += name + QLatin1Char(' ') + QString::number(quantity) + QLatin1Char(';');
+        }
+        return text.toStdString();
     }
     // Answers every consent question "确定" as the player would, noting the question.
     void acceptConsentQuestions(QTimer& timer) {
@@ -226,8 +231,8 @@ TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing
     EXPECT_TRUE(m_questions.front().contains(QStringLiteral("白云客"))) << m_questions.front().toStdString();
 
     // The player offers and confirms first: its offer is locked.
-    ASSERT_TRUE(offer(form, ore, 2));
-    ASSERT_TRUE(listShows(form, "selfList", ore, QStringLiteral("2"))) << botLog();
+    ASSERT_TRUE(offer(form, ORE, 2));
+    ASSERT_TRUE(listShows(form, "selfList", ORE, QStringLiteral("2"))) << botLog();
     auto* status = form->findChild<QLabel*>(QStringLiteral("statusLabel"));
     auto* add = form->findChild<QPushButton*>(QStringLiteral("addButton"));
     auto* confirm = form->findChild<QPushButton*>(QStringLiteral("confirmButton"));
@@ -239,21 +244,21 @@ TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing
     // The bot's offer changes the trade after that confirmation: the player is told, must look
     // again and confirm anew once the bot has confirmed; then the trade completes.
     botRuns("trade offer 灵草 1\ntrade confirm\ntrade end\n");
-    ASSERT_TRUE(listShows(form, "peerList", herb, QStringLiteral("1"))) << botLog();
+    ASSERT_TRUE(listShows(form, "peerList", HERB, QStringLiteral("1"))) << botLog();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == QStringLiteral("等待我方确认交易！"); }, WAIT_MS))
         << status->text().toStdString() << botLog();
     EXPECT_TRUE(confirm->isEnabled());
     EXPECT_FALSE(add->isEnabled());
     auto* chat = waitForWindow<ChatWindow>(ChatWindow::NAME);
     ASSERT_NE(chat, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return chat->log()->toPlainText().contains(QStringLiteral("交易物品有了变动")); }, WAIT_MS))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chat->log()->toPlainText().contains(QStringLiteral("交易物品有了变动")); },
+                                WAIT_MS))
         << chat->log()->toPlainText().toStdString();
     press(form, "confirmButton");
     ASSERT_TRUE(waitUntilClosed(TradeForm::NAME)) << botLog();
     EXPECT_EQ(botFailures(), 0) << botLog();
-    EXPECT_TRUE(clientBackpackShows({{ore, 3}, {herb, 1}})) << m_shown.size();
-    EXPECT_EQ(botBackpack(), (Holdings{{herb, 2}, {ore, 2}}));
+    EXPECT_TRUE(clientBackpackShows({{ORE, 3}, {HERB, 1}})) << shown();
+    EXPECT_EQ(botBackpack(), (Holdings{{HERB, 2}, {ORE, 2}}));
 
     // A second round: both offer again, and the bot cancels. The form closes, nothing moves.
     botRuns("trade invite 青云子\n");
@@ -261,16 +266,16 @@ TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing
     ASSERT_NE(form, nullptr) << botLog();
     ASSERT_EQ(botFailures(), 0) << botLog();
     EXPECT_EQ(m_questions.size(), 2);
-    ASSERT_TRUE(offer(form, ore, 3));
-    ASSERT_TRUE(listShows(form, "selfList", ore, QStringLiteral("3"))) << botLog();
+    ASSERT_TRUE(offer(form, ORE, 3));
+    ASSERT_TRUE(listShows(form, "selfList", ORE, QStringLiteral("3"))) << botLog();
     botRuns("trade offer 灵草 2\n");
     ASSERT_EQ(botFailures(), 0) << botLog();
-    ASSERT_TRUE(listShows(form, "peerList", herb, QStringLiteral("2"))) << botLog();
+    ASSERT_TRUE(listShows(form, "peerList", HERB, QStringLiteral("2"))) << botLog();
     botRuns("trade cancel\n");
     EXPECT_TRUE(waitUntilClosed(TradeForm::NAME)) << botLog();
     EXPECT_EQ(botFailures(), 0) << botLog();
-    EXPECT_TRUE(clientBackpackShows({{ore, 3}, {herb, 1}})) << m_shown.size();
-    EXPECT_EQ(botBackpack(), (Holdings{{herb, 2}, {ore, 2}}));
+    EXPECT_TRUE(clientBackpackShows({{ORE, 3}, {HERB, 1}})) << shown();
+    EXPECT_EQ(botBackpack(), (Holdings{{HERB, 2}, {ORE, 2}}));
 
     // The registration's "成功！" and the first trade's "交易完成！", no refusal.
     const auto shown = m_dialogs.entries();
@@ -307,11 +312,11 @@ TEST_F(TradeTest, PlayerInvitesFromTheNearbyListAndAnEndedTradeMovesNothing) {
         TradeForm* form = waitForTradeForm();
         ASSERT_NE(form, nullptr) << botLog();
         ASSERT_EQ(botFailures(), 0) << botLog();
-        ASSERT_TRUE(offer(form, ore, 4));
-        ASSERT_TRUE(listShows(form, "selfList", ore, QStringLiteral("4")));
+        ASSERT_TRUE(offer(form, ORE, 4));
+        ASSERT_TRUE(listShows(form, "selfList", ORE, QStringLiteral("4")));
         botRuns("trade offer 灵草 3\n");
         ASSERT_EQ(botFailures(), 0) << botLog();
-        ASSERT_TRUE(listShows(form, "peerList", herb, QStringLiteral("3")));
+        ASSERT_TRUE(listShows(form, "peerList", HERB, QStringLiteral("3")));
 
         if (ending == Ending::FrameClosed) {
             form->close();
@@ -324,8 +329,8 @@ TEST_F(TradeTest, PlayerInvitesFromTheNearbyListAndAnEndedTradeMovesNothing) {
             botRuns("go qingping_town\n");
             ASSERT_EQ(botFailures(), 0) << botLog();
         }
-        EXPECT_TRUE(clientBackpackShows({{ore, 5}})) << m_shown.size();
-        EXPECT_EQ(botBackpack(), (Holdings{{herb, 3}}));
+        EXPECT_TRUE(clientBackpackShows({{ORE, 5}})) << shown();
+        EXPECT_EQ(botBackpack(), (Holdings{{HERB, 3}}));
     }
     EXPECT_EQ(m_dialogs.entries().size(), 1) << "a refusal was shown"; // only the registration's "成功！"
 }
@@ -342,7 +347,7 @@ TEST_F(TradeTest, AGiftWithNothingInReturnCompletes) {
     TradeForm* form = waitForTradeForm();
     ASSERT_NE(form, nullptr) << botLog();
     ASSERT_EQ(botFailures(), 0) << botLog();
-    ASSERT_TRUE(listShows(form, "peerList", herb, QStringLiteral("2"))) << botLog();
+    ASSERT_TRUE(listShows(form, "peerList", HERB, QStringLiteral("2"))) << botLog();
     botRuns("trade confirm\ntrade end\n");
     auto* status = form->findChild<QLabel*>(QStringLiteral("statusLabel"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == QStringLiteral("等待我方确认交易！"); }, WAIT_MS))
@@ -350,8 +355,8 @@ TEST_F(TradeTest, AGiftWithNothingInReturnCompletes) {
     press(form, "confirmButton");
     EXPECT_TRUE(waitUntilClosed(TradeForm::NAME)) << botLog();
     EXPECT_EQ(botFailures(), 0) << botLog();
-    EXPECT_TRUE(clientBackpackShows({{ore, 5}, {herb, 2}})) << m_shown.size();
-    EXPECT_EQ(botBackpack(), (Holdings{{herb, 1}}));
+    EXPECT_TRUE(clientBackpackShows({{ORE, 5}, {HERB, 2}})) << shown();
+    EXPECT_EQ(botBackpack(), (Holdings{{HERB, 1}}));
 }
 
 } // namespace
