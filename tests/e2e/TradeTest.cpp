@@ -230,9 +230,14 @@ TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing
     ASSERT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_questions.front().contains(QStringLiteral("白云客"))) << m_questions.front().toStdString();
 
-    // The player offers and confirms first: its offer is locked.
-    ASSERT_TRUE(offer(form, ORE, 2));
+    // The player offers one ore, then one more of the same stack: the choice offers what is left
+    // and the row grows. Then it confirms first: its offer is locked.
+    ASSERT_TRUE(offer(form, ORE, 1));
+    ASSERT_TRUE(listShows(form, "selfList", ORE, QStringLiteral("1"))) << botLog();
+    ASSERT_TRUE(offer(form, ORE, 1));
+    EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("quantityChoice"))->count(), 4);
     ASSERT_TRUE(listShows(form, "selfList", ORE, QStringLiteral("2"))) << botLog();
+    EXPECT_EQ(form->findChild<QTreeWidget*>(QStringLiteral("selfList"))->topLevelItemCount(), 1);
     auto* status = form->findChild<QLabel*>(QStringLiteral("statusLabel"));
     auto* add = form->findChild<QPushButton*>(QStringLiteral("addButton"));
     auto* confirm = form->findChild<QPushButton*>(QStringLiteral("confirmButton"));
