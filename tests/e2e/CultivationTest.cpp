@@ -1,0 +1,288 @@
+#include "ClientServerFixture.h"
+#include "bot/BotClient.h"
+#include "bot/CharacterSteps.h"
+#include "bot/CultivationSteps.h"
+#include "cultivation/GreatDaoCreateForm.h"
+#include "cultivation/GreatDaoForm.h"
+#include "cultivation/TechniqueCreateForm.h"
+#include "cultivation/TechniqueEquipForm.h"
+#include "cultivation/TechniquesForm.h"
+#include "items/ResourceForm.h"
+#include "server/store/Database.h"
+#include "server/store/Stores.h"
+#include "server/world/BuiltInWorld.h"
+#include "text/Gbk.h"
+#include "world/FunctionBar.h"
+#include "world/MapWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace qp;
+using test::WAIT_MS;
+
+constexpr int64_t SWORD_INSIGHT = 601, WATER_INSIGHT = 801, SCROLL = 1101;
+
+// A player gathers a 功悟 and a 道悟 in the town, turns the first into a technique through the
+// techniques windows, equips it, pours cultivation into it and engraves it; a second player
+// (a bot) learns the scroll from the backpack; then the player creates a great dao and
+// dissipates it after the consent question. The world is the built-in one with meditations
+// that always succeed within one tick, insights to gather in the start town, cultivation that
+// fills up at once and scrolls that are always learnt.
+class CultivationTest : public test::ClientServerFixture {
+protected:
+    void configure(server::ServerConfig& config) override {
+        std::string text(server::BUILT_IN_WORLD);
+        const std::pair<std::string, std::string> changes[] = {
+            {"per_online_minute = 6 ", "per_online_minute = 1000000 "},
+            {"step_base = 5 ", "step_base = 1000 "},
+            {"chance_base_percent = 60\n", "chance_base_percent = 100\n"},
+            {"learn_chance_percent = 80 ", "learn_chance_percent = 100 "},
+            {"actions = [\"展开\", \"飞行\", \"信息\"]\nleave = \"qingping_town\"",
+             "actions = [\"资源\", \"展开\", \"飞行\", \"信息\"]\nleave = \"qingping_town\""},
+            {"place = \"tide_cliff\"\nitem = 601\nquantity = 5\nticks = 30",
+             "place = \"qingping_town\"\nitem = 601\nquantity = 5\nticks = 1"},
+            {"place = \"tide_cliff\"\nitem = 801\nquantity = 3\nticks = 40",
+             "place = \"qingping_town\"\nitem = 801\nquantity = 3\nticks = 1"},
+        };
+        for (const auto& [from, to] : changes) {
+            const auto at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        const auto path = std::filesystem::path(m_serverData.path().toStdString()) / "world.toml";
+        std::ofstream(path) << text;
+        config.worldFile = path.string();
+    }
+
+    // The server's database as the operator opens it beside the running server.
+    int64_t number(const char* query, int64_t first, int64_t second = 0) {
+        std::string error;
+        auto stores = server::Stores::open(m_serverData.path().toStdString(), error);
+        EXPECT_TRUE(stores) << error;
+        if (!stores) {
+            return -999;
+        }
+        server::Statement s = stores->db->prepare(query);
+        s.bind(1, first).bind(2, second);
+        return s.step() == server::Statement::Step::Row ? s.int64(0) : -999;
+    }
+    void run(const char* statement, int64_t first, int64_t second) {
+        std::string error;
+        auto stores = server::Stores::open(m_serverData.path().toStdString(), error);
+        ASSERT_TRUE(stores) << error;
+        server::Statement s = stores->db->prepare(statement);
+        ASSERT_TRUE(s.bind(1, first).bind(2, second).run()) << statement;
+    }
+    int64_t held(int64_t player, int64_t item) {
+        return number("SELECT COALESCE(SUM(quantity), 0) FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2",
+                      player, item);
+    }
+
+    static QTreeWidgetItem* rowNamed(QTreeWidget* list, int column, const QString& name) {
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            if (list->topLevelItem(r)->text(column) == name) {
+                return list->topLevelItem(r);
+            }
+        }
+        return nullptr;
+    }
+    bool prompted(const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto& entry : m_dialogs.entries()) {
+                    if (entry.text == text) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            WAIT_MS);
+    }
+    QString dialogTexts() const {
+        QStringList texts;
+        for (const auto& entry : m_dialogs.entries()) {
+            texts << entry.text;
+        }
+        return texts.join(QStringLiteral(" / "));
+    }
+
+    // Gathers one of the resource `name` in the town through the resources window.
+    void gather(ResourceForm* resources, const QString& name) {
+        auto* list = resources->findChild<QTreeWidget*>(QStringLiteral("resourceList"));
+        QTreeWidgetItem* row = nullptr;
+        press(resources, "refreshButton");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (row = rowNamed(list, ResourceForm::Name, name)) != nullptr && !resources->gathering(); },
+            WAIT_MS))
+            << name.toStdString();
+        list->setCurrentItem(row);
+        press(resources, "gatherButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return resources->gathering(); }, WAIT_MS)) << dialogTexts().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !resources->gathering(); }, WAIT_MS));
+    }
+
+    FunctionBar* functionBar() { return qobject_cast<FunctionBar*>(m_context.windows.window(FunctionBar::NAME)); }
+
+    bot::BotClient m_bot;
+};
+
+TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
+    MainWindow window(m_context);
+    window.show();
+    ASSERT_NO_FATAL_FAILURE(
+        enterAsNewPlayer(QStringLiteral("wudao_ke"), QStringLiteral("观潮悟剑"), QStringLiteral("悟道客")));
+    const int64_t me = number("SELECT MIN(player_id) FROM characters WHERE ?1 = ?2", 0, 0) // the only character so far;
+    ASSERT_GT(me, 0);
+    auto* map = waitForWindow<MapWindow>(MapWindow::NAME);
+    ASSERT_NE(map, nullptr);
+    auto* actions = map->findChild<QListWidget*>(QStringLiteral("actionList"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !actions->findItems(QStringLiteral("资源"), Qt::MatchExactly).isEmpty(); }, WAIT_MS));
+
+    // A 功悟 and a 道悟 from the town's resources.
+    map->runPlaceAction(QStringLiteral("资源"));
+    auto* resources = waitForWindow<ResourceForm>(ResourceForm::NAME);
+    ASSERT_NE(resources, nullptr);
+    ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("剑意残篇")));
+    ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("水之道悟")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held(me, WATER_INSIGHT) == 1 && held(me, SWORD_INSIGHT) == 1; },
+                                WAIT_MS));
+    resources->close();
+
+    // Creating a technique in slot 1 from the 功悟.
+    functionBar()->open(QStringLiteral("功法"));
+    auto* techniques = waitForWindow<TechniquesForm>(TechniquesForm::NAME);
+    ASSERT_NE(techniques, nullptr);
+    press(techniques, "techniqueButton1");
+    auto* create = waitForWindow<TechniqueCreateForm>(TechniqueCreateForm::NAME);
+    ASSERT_NE(create, nullptr);
+    auto* insights = create->findChild<QComboBox*>(QStringLiteral("insightChoice"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return insights->count() > 0; }, WAIT_MS)) << dialogTexts().toStdString();
+    EXPECT_EQ(insights->itemText(0), QStringLiteral("剑意残篇"));
+    insights->setCurrentIndex(0);
+    type(create, "nameEdit", QStringLiteral("观潮剑诀"));
+    create->findChild<QTextEdit*>(QStringLiteral("descriptionEdit"))->setPlainText(QStringLiteral("听潮悟出的剑诀。"));
+    press(create, "createButton");
+    ASSERT_TRUE(prompted(QStringLiteral("恭喜！创建功法完成！快看看您的新功法吧！"))) << dialogTexts().toStdString();
+    ASSERT_TRUE(waitUntilClosed(TechniqueCreateForm::NAME));
+    auto* caption1 = techniques->findChild<QLabel*>(QStringLiteral("techniqueName1"));
+    ASSERT_NE(caption1, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption1->text() == QStringLiteral("观潮剑诀"); }, WAIT_MS));
+    EXPECT_EQ(number("SELECT level FROM techniques WHERE player_id = ?1 AND slot = ?2", me, 1), 1);
+    EXPECT_EQ(held(me, SWORD_INSIGHT), 0);
+
+    // Equipping it in equip slot 2.
+    press(techniques, "equipButton2");
+    auto* equip = waitForWindow<TechniqueEquipForm>(TechniqueEquipForm::NAME);
+    ASSERT_NE(equip, nullptr);
+    auto* choice = equip->findChild<QComboBox*>(QStringLiteral("techniqueChoice"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choice->count() == 1; }, WAIT_MS)) << dialogTexts().toStdString();
+    EXPECT_EQ(choice->itemText(0), QStringLiteral("观潮剑诀"));
+    choice->setCurrentIndex(0);
+    press(equip, "okButton");
+    ASSERT_TRUE(waitUntilClosed(TechniqueEquipForm::NAME));
+    auto* equipCaption = techniques->findChild<QLabel*>(QStringLiteral("equipName2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return equipCaption->text() == QStringLiteral("观潮剑诀"); }, WAIT_MS));
+    EXPECT_EQ(number("SELECT technique_slot FROM technique_equips WHERE player_id = ?1 AND equip_slot = ?2", me, 2),
+              1);
+
+    // Pouring 40 cultivation into it through "更多".
+    press(techniques, "techniqueThirdButton1");
+    auto* improve = waitForWindow<QWidget>(QStringLiteral("功法提升"));
+    ASSERT_NE(improve, nullptr);
+    auto* action = improve->findChild<QPushButton*>(QStringLiteral("actionButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return action->isVisible() && action->text() == QStringLiteral("修炼"); },
+                                WAIT_MS));
+    press(improve, "actionButton");
+    auto* slider = improve->findChild<QSlider*>(QStringLiteral("amountSlider"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->maximum() >= 40; }, WAIT_MS)) << dialogTexts().toStdString();
+    slider->setValue(40);
+    press(improve, "cultivateButton");
+    auto* value = improve->findChild<QLabel*>(QStringLiteral("valueLabel"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return value->text() == QStringLiteral("40/100"); }, WAIT_MS))
+        << value->text().toStdString();
+    EXPECT_EQ(number("SELECT progress FROM techniques WHERE player_id = ?1 AND slot = ?2", me, 1), 40);
+    improve->close();
+
+    // Engraving it: a scroll in the backpack.
+    press(techniques, "techniqueSecondButton1");
+    ASSERT_TRUE(prompted(QStringLiteral("恭喜！功法已刻印成功！"))) << dialogTexts().toStdString();
+    EXPECT_EQ(held(me, SCROLL), 1);
+
+    // The scroll handed to a second player, who learns it through the backpack's use.
+    std::string error;
+    ASSERT_TRUE(m_bot.connect("127.0.0.1", m_server->port(), error)) << error;
+    ASSERT_FALSE(m_bot.openSession().empty());
+    ASSERT_EQ(m_bot.registerAccount("tingchao_ke", "secret_pw", "tingchao@example.com"), 4);
+    ASSERT_GT(m_bot.logIn("tingchao_ke", "secret_pw").value_or(0), 0);
+    ASSERT_EQ(bot::characterSteps::create(m_bot, bot::characterSteps::NewCharacter("听潮客")), 2);
+    const int64_t stack = number("SELECT stack_id FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2", me,
+                                 SCROLL);
+    ASSERT_NO_FATAL_FAILURE(run("UPDATE backpack_stacks SET player_id = ?2 WHERE stack_id = ?1", stack,
+                                m_bot.playerId()));
+    EXPECT_EQ(m_bot.request("39", m_bot.playerIdText() + "|&|1101|&|" + std::to_string(stack) + "|&|11|&|"),
+              ByteSet("1"));
+    const auto learnt = bot::cultivationSteps::techniques(m_bot);
+    ASSERT_TRUE(learnt && learnt->size() == 1u);
+    EXPECT_EQ(learnt->front().slot, ByteSet("1"));
+    EXPECT_EQ(learnt->front().name, gbk("观潮剑诀"));
+    EXPECT_EQ(held(m_bot.playerId(), SCROLL), 0);
+    techniques->close();
+
+    // A great dao from the 道悟, then dissipated after the consent question.
+    functionBar()->open(QStringLiteral("大道"));
+    auto* daos = waitForWindow<GreatDaoForm>(GreatDaoForm::NAME);
+    ASSERT_NE(daos, nullptr);
+    auto* grid = daos->findChild<QTableWidget*>(QStringLiteral("daoGrid"));
+    press(daos, "createButton");
+    auto* daoCreate = waitForWindow<GreatDaoCreateForm>(GreatDaoCreateForm::NAME);
+    ASSERT_NE(daoCreate, nullptr);
+    auto* daoInsights = daoCreate->findChild<QComboBox*>(QStringLiteral("insightChoice"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return daoInsights->count() > 0; }, WAIT_MS)) << dialogTexts().toStdString();
+    EXPECT_EQ(daoInsights->itemText(0), QStringLiteral("水之道悟"));
+    daoInsights->setCurrentIndex(0);
+    type(daoCreate, "nameEdit", QStringLiteral("上善若水"));
+    daoCreate->findChild<QTextEdit*>(QStringLiteral("descriptionEdit"))->setPlainText(QStringLiteral("水利万物而不争。"));
+    press(daoCreate, "createButton");
+    ASSERT_TRUE(prompted(QStringLiteral("天道酬勤！//创建大道成功了！"))) << dialogTexts().toStdString();
+    ASSERT_TRUE(waitUntilClosed(GreatDaoCreateForm::NAME));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return grid->rowCount() == 1 && grid->item(0, 1)->text() == QStringLiteral("上善若水"); }, WAIT_MS));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM great_daos WHERE player_id = ?1", me), 1);
+    EXPECT_EQ(held(me, WATER_INSIGHT), 0);
+
+    // The consent dialog opens modally from the map window: answer it once it shows.
+    QTimer consent;
+    QString question;
+    QObject::connect(&consent, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget();
+            dialog != nullptr && dialog->objectName() == QStringLiteral("ConsentDialog")) {
+            question = dialog->findChild<QTextEdit*>(QStringLiteral("questionText"))->toPlainText();
+            dialog->findChild<QPushButton*>(QStringLiteral("yesButton"))->click();
+        }
+    });
+    consent.start(50);
+    grid->selectRow(0);
+    press(daos, "dissipateButton");
+    ASSERT_TRUE(prompted(QStringLiteral("消散成功！"))) << dialogTexts().toStdString();
+    consent.stop();
+    EXPECT_TRUE(question.contains(QStringLiteral("上善若水"))) << question.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rowCount() == 0; }, WAIT_MS));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM great_daos WHERE player_id = ?1", me), 0);
+}
+
+} // namespace
