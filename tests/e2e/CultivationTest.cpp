@@ -7,6 +7,7 @@
 #include "cultivation/TechniqueCreateForm.h"
 #include "cultivation/TechniqueEquipForm.h"
 #include "cultivation/TechniquesForm.h"
+#include "items/BackpackForm.h"
 #include "items/ResourceForm.h"
 #include "server/store/Database.h"
 #include "server/store/Stores.h"
@@ -124,7 +125,6 @@ protected:
     void gather(ResourceForm* resources, const QString& name) {
         auto* list = resources->findChild<QTreeWidget*>(QStringLiteral("resourceList"));
         QTreeWidgetItem* row = nullptr;
-        press(resources, "refreshButton");
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return (row = rowNamed(list, ResourceForm::Name, name)) != nullptr && !resources->gathering(); },
             WAIT_MS))
@@ -145,7 +145,8 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     window.show();
     ASSERT_NO_FATAL_FAILURE(
         enterAsNewPlayer(QStringLiteral("wudao_ke"), QStringLiteral("观潮悟剑"), QStringLiteral("悟道客")));
-    const int64_t me = number("SELECT MIN(player_id) FROM characters WHERE ?1 = ?2", 0, 0) // the only character so far;
+    // The only character so far.
+    const int64_t me = number("SELECT MIN(player_id) FROM characters WHERE ?1 = ?2", 0, 0);
     ASSERT_GT(me, 0);
     auto* map = waitForWindow<MapWindow>(MapWindow::NAME);
     ASSERT_NE(map, nullptr);
@@ -241,6 +242,39 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     EXPECT_EQ(learnt->front().slot, ByteSet("1"));
     EXPECT_EQ(learnt->front().name, gbk("观潮剑诀"));
     EXPECT_EQ(held(m_bot.playerId(), SCROLL), 0);
+
+    // The other way round: the bot creates and engraves a technique of its own, and the player
+    // learns the scroll through the backpack's "使用" into the first free slot.
+    ASSERT_NO_FATAL_FAILURE(run("INSERT INTO backpack_stacks (player_id, item_id, quantity) VALUES (?1, ?2, 1)",
+                                m_bot.playerId(), SWORD_INSIGHT));
+    const auto created =
+        bot::cultivationSteps::createTechnique(m_bot, 2, "601", gbk("碧海潮生"), gbk("潮起潮落之间的剑意。"));
+    ASSERT_TRUE(created.has_value());
+    ASSERT_EQ(created->result, ByteSet("1")) << created->offer;
+    ASSERT_EQ(m_bot.request("38", m_bot.playerIdText() + "|2|"), ByteSet("1"));
+    const int64_t botScroll = number("SELECT stack_id FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2",
+                                     m_bot.playerId(), SCROLL);
+    ASSERT_NO_FATAL_FAILURE(run("UPDATE backpack_stacks SET player_id = ?2 WHERE stack_id = ?1", botScroll, me));
+    functionBar()->open(QStringLiteral("背包"));
+    auto* backpack = waitForWindow<BackpackForm>(BackpackForm::NAME);
+    ASSERT_NE(backpack, nullptr);
+    auto* stacks = backpack->findChild<QTreeWidget*>(QStringLiteral("stackList"));
+    QTreeWidgetItem* scrollRow = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (scrollRow = rowNamed(stacks, BackpackForm::Name, QStringLiteral("功法玉简"))) != nullptr; },
+        WAIT_MS));
+    // "使用" shows for a 功法 row the player clicked.
+    stacks->scrollToItem(scrollRow);
+    QTest::mouseClick(stacks->viewport(), Qt::LeftButton, {}, stacks->visualItemRect(scrollRow).center());
+    auto* use = backpack->findChild<QPushButton*>(QStringLiteral("useButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return use->isVisible() && use->isEnabled(); }, WAIT_MS));
+    use->click();
+    auto* caption2 = techniques->findChild<QLabel*>(QStringLiteral("techniqueName2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption2->text() == QStringLiteral("碧海潮生"); }, WAIT_MS))
+        << dialogTexts().toStdString();
+    EXPECT_EQ(number("SELECT creator_id FROM techniques WHERE player_id = ?1 AND slot = ?2", me, 2), m_bot.playerId());
+    EXPECT_EQ(held(me, SCROLL), 0);
+    backpack->close();
     techniques->close();
 
     // A great dao from the 道悟, then dissipated after the consent question.
