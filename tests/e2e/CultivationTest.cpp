@@ -37,12 +37,14 @@ using test::WAIT_MS;
 
 constexpr int64_t SWORD_INSIGHT = 601, WATER_INSIGHT = 801, SCROLL = 1101;
 
-// A player gathers a 功悟 and a 道悟 in the town, turns the first into a technique through the
-// techniques windows, equips it, pours cultivation into it and engraves it; a second player
-// (a bot) learns the scroll from the backpack; then the player creates a great dao and
-// dissipates it after the consent question. The world is the built-in one with meditations
-// that always succeed within one tick, insights to gather in the start town, cultivation that
-// fills up at once and scrolls that are always learnt.
+// A player gathers 功悟 and a 道悟 in the town and, through the techniques windows, creates a
+// technique, equips it, pours cultivation into it up to an upgrade and a breakthrough, and
+// engraves it; a second player (a bot) learns that scroll, and the player learns the bot's
+// scroll through the backpack's "使用"; then the player creates a great dao and dissipates it
+// after the consent question. The world is the built-in one with meditations that always
+// succeed within one tick, insights to gather in the start town, cultivation that fills up at
+// once and scrolls that are always learnt. The scrolls change hands through the database, as
+// an operator would move them.
 class CultivationTest : public test::ClientServerFixture {
 protected:
     void configure(server::ServerConfig& config) override {
@@ -154,13 +156,14 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !actions->findItems(QStringLiteral("资源"), Qt::MatchExactly).isEmpty(); }, WAIT_MS));
 
-    // A 功悟 and a 道悟 from the town's resources.
+    // Two 功悟 and a 道悟 from the town's resources.
     map->runPlaceAction(QStringLiteral("资源"));
     auto* resources = waitForWindow<ResourceForm>(ResourceForm::NAME);
     ASSERT_NE(resources, nullptr);
     ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("剑意残篇")));
+    ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("剑意残篇")));
     ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("水之道悟")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held(me, WATER_INSIGHT) == 1 && held(me, SWORD_INSIGHT) == 1; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held(me, WATER_INSIGHT) == 1 && held(me, SWORD_INSIGHT) == 2; },
                                 WAIT_MS));
     resources->close();
 
@@ -184,7 +187,7 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     ASSERT_NE(caption1, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return caption1->text() == QStringLiteral("观潮剑诀"); }, WAIT_MS));
     EXPECT_EQ(number("SELECT level FROM techniques WHERE player_id = ?1 AND slot = ?2", me, 1), 1);
-    EXPECT_EQ(held(me, SWORD_INSIGHT), 0);
+    EXPECT_EQ(held(me, SWORD_INSIGHT), 1);
 
     // Equipping it in equip slot 2.
     press(techniques, "equipButton2");
@@ -201,22 +204,60 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     EXPECT_EQ(number("SELECT technique_slot FROM technique_equips WHERE player_id = ?1 AND equip_slot = ?2", me, 2),
               1);
 
-    // Pouring 40 cultivation into it through "更多".
+    // Through "更多": cultivation poured in level by level (40, then the rest), upgrades, and at
+    // the full third level a breakthrough fusing the second 功悟.
     press(techniques, "techniqueThirdButton1");
     auto* improve = waitForWindow<QWidget>(QStringLiteral("功法提升"));
     ASSERT_NE(improve, nullptr);
     auto* action = improve->findChild<QPushButton*>(QStringLiteral("actionButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return action->isVisible() && action->text() == QStringLiteral("修炼"); },
-                                WAIT_MS));
-    press(improve, "actionButton");
-    auto* slider = improve->findChild<QSlider*>(QStringLiteral("amountSlider"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->maximum() >= 40; }, WAIT_MS)) << dialogTexts().toStdString();
-    slider->setValue(40);
-    press(improve, "cultivateButton");
     auto* value = improve->findChild<QLabel*>(QStringLiteral("valueLabel"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return value->text() == QStringLiteral("40/100"); }, WAIT_MS))
-        << value->text().toStdString();
+    auto* slider = improve->findChild<QSlider*>(QStringLiteral("amountSlider"));
+    auto* notice = improve->findChild<QLabel*>(QStringLiteral("noticeText"));
+    const auto shows = [&](const QString& caption, const QString& progress) {
+        return QTest::qWaitFor(
+            [&] { return action->isVisible() && action->text() == caption && value->text() == progress; }, WAIT_MS);
+    };
+    const auto pour = [&](int amount, int most) {
+        press(improve, "actionButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slider->isVisible() && slider->maximum() == most; }, WAIT_MS))
+            << slider->maximum();
+        slider->setValue(amount);
+        press(improve, "cultivateButton");
+    };
+    const auto noticed = [&](const QString& text) {
+        const bool shown = QTest::qWaitFor([&] { return notice->isVisible() && notice->text() == text; }, WAIT_MS);
+        press(improve, "noticeOkButton");
+        return shown;
+    };
+    ASSERT_TRUE(shows(QStringLiteral("修炼"), QStringLiteral("0/100")));
+    ASSERT_NO_FATAL_FAILURE(pour(40, 100));
+    ASSERT_TRUE(shows(QStringLiteral("修炼"), QStringLiteral("40/100"))) << value->text().toStdString();
     EXPECT_EQ(number("SELECT progress FROM techniques WHERE player_id = ?1 AND slot = ?2", me, 1), 40);
+    ASSERT_NO_FATAL_FAILURE(pour(60, 60));
+    ASSERT_TRUE(shows(QStringLiteral("升级"), QStringLiteral("100/100"))) << value->text().toStdString();
+    press(improve, "actionButton");
+    ASSERT_TRUE(noticed(QStringLiteral("升级成功！")));
+    ASSERT_TRUE(shows(QStringLiteral("修炼"), QStringLiteral("0/200"))) << value->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(pour(200, 200));
+    ASSERT_TRUE(shows(QStringLiteral("升级"), QStringLiteral("200/200"))) << value->text().toStdString();
+    press(improve, "actionButton");
+    ASSERT_TRUE(noticed(QStringLiteral("升级成功！")));
+    ASSERT_TRUE(shows(QStringLiteral("修炼"), QStringLiteral("0/300"))) << value->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(pour(300, 300));
+    ASSERT_TRUE(shows(QStringLiteral("突破"), QStringLiteral("300/300"))) << value->text().toStdString();
+    press(improve, "actionButton");
+    auto* breakInsights = improve->findChild<QComboBox*>(QStringLiteral("insightChoice"));
+    auto* counts = improve->findChild<QComboBox*>(QStringLiteral("countChoice"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return breakInsights->isVisible() && breakInsights->count() == 1; }, WAIT_MS));
+    EXPECT_EQ(breakInsights->itemText(0), QStringLiteral("剑意残篇"));
+    breakInsights->setCurrentIndex(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts->count() == 1; }, WAIT_MS)); // one carried
+    counts->setCurrentIndex(0);
+    press(improve, "breakthroughButton");
+    ASSERT_TRUE(noticed(QStringLiteral("恭喜！功法突破成功！"))) << notice->text().toStdString();
+    EXPECT_TRUE(shows(QStringLiteral("修炼"), QStringLiteral("0/400"))) << value->text().toStdString();
+    EXPECT_EQ(number("SELECT level FROM techniques WHERE player_id = ?1 AND slot = ?2", me, 1), 4);
+    EXPECT_EQ(held(me, SWORD_INSIGHT), 0);
     improve->close();
 
     // Engraving it: a scroll in the backpack.
@@ -317,6 +358,17 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     EXPECT_TRUE(question.contains(QStringLiteral("上善若水"))) << question.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid->rowCount() == 0; }, WAIT_MS));
     EXPECT_EQ(number("SELECT COUNT(*) FROM great_daos WHERE player_id = ?1", me), 0);
+
+    // Nothing was refused on the way.
+    QStringList shown;
+    for (const auto& entry : m_dialogs.entries()) {
+        shown << entry.text;
+    }
+    shown.removeFirst(); // the registration's "成功！"
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("恭喜！创建功法完成！快看看您的新功法吧！"),
+                                  QStringLiteral("恭喜！功法已刻印成功！"),
+                                  QStringLiteral("天道酬勤！//创建大道成功了！"), QStringLiteral("消散成功！")}))
+        << dialogTexts().toStdString();
 }
 
 } // namespace
