@@ -8,6 +8,7 @@
 #include "cultivation/TechniqueEquipForm.h"
 #include "cultivation/TechniquesForm.h"
 #include "items/BackpackForm.h"
+#include "items/ItemPanel.h"
 #include "items/ResourceForm.h"
 #include "server/store/Database.h"
 #include "server/store/Stores.h"
@@ -137,6 +138,22 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !resources->gathering(); }, WAIT_MS));
     }
 
+    // The item panel opens with `name` (and `creator`, when given); it is closed again.
+    bool viewed(const QString& name, const QString& creator = {}) {
+        auto* panel = waitForWindow<ItemPanel>(ItemPanel::NAME);
+        if (panel == nullptr) {
+            return false;
+        }
+        auto* nameLabel = panel->findChild<QLabel*>(QStringLiteral("nameLabel"));
+        auto* creatorLabel = panel->findChild<QLabel*>(QStringLiteral("creatorLabel"));
+        const bool shown = QTest::qWaitFor(
+            [&] { return nameLabel->text() == name && (creator.isEmpty() || creatorLabel->text() == creator); },
+            WAIT_MS);
+        EXPECT_TRUE(shown) << nameLabel->text().toStdString() << " " << creatorLabel->text().toStdString();
+        panel->close();
+        return shown && waitUntilClosed(ItemPanel::NAME);
+    }
+
     FunctionBar* functionBar() { return qobject_cast<FunctionBar*>(m_context.windows.window(FunctionBar::NAME)); }
 
     bot::BotClient m_bot;
@@ -188,6 +205,9 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return caption1->text() == QStringLiteral("观潮剑诀"); }, WAIT_MS));
     EXPECT_EQ(number("SELECT level FROM techniques WHERE player_id = ?1 AND slot = ?2", me, 1), 1);
     EXPECT_EQ(held(me, SWORD_INSIGHT), 1);
+    // "查看" shows it in the item panel, with the player as its creator.
+    press(techniques, "techniqueButton1");
+    ASSERT_TRUE(viewed(QStringLiteral("观潮剑诀"), QStringLiteral("悟道客")));
 
     // Equipping it in equip slot 2.
     press(techniques, "equipButton2");
@@ -339,6 +359,9 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
         [&] { return grid->rowCount() == 1 && grid->item(0, 1)->text() == QStringLiteral("上善若水"); }, WAIT_MS));
     EXPECT_EQ(number("SELECT COUNT(*) FROM great_daos WHERE player_id = ?1", me), 1);
     EXPECT_EQ(held(me, WATER_INSIGHT), 0);
+    grid->selectRow(0);
+    press(daos, "viewButton");
+    ASSERT_TRUE(viewed(QStringLiteral("上善若水")));
 
     // The consent dialog opens modally from the map window: answer it once it shows.
     QTimer consent;
