@@ -41,7 +41,7 @@ constexpr int64_t SWORD_INSIGHT = 601, WATER_INSIGHT = 801, SCROLL = 1101;
 // A player gathers 功悟 and a 道悟 in the town and, through the techniques windows, creates a
 // technique, equips it, pours cultivation into it up to an upgrade and a breakthrough, and
 // engraves it; a second player (a bot) learns that scroll, and the player learns the bot's
-// scroll through the backpack's "使用"; then the player creates a great dao and dissipates it
+// scroll through the backpack's "使用", takes the first off and destroys the second; then the player creates a great dao and dissipates it
 // after the consent question. The world is the built-in one with meditations that always
 // succeed within one tick, insights to gather in the start town, cultivation that fills up at
 // once and scrolls that are always learnt. The scrolls change hands through the database, as
@@ -336,6 +336,24 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     EXPECT_EQ(number("SELECT creator_id FROM techniques WHERE player_id = ?1 AND slot = ?2", me, 2), m_bot.playerId());
     EXPECT_EQ(held(me, SCROLL), 0);
     backpack->close();
+
+    // Taking the first technique off, and destroying the learnt one after the question.
+    press(techniques, "equipSecondButton2");
+    ASSERT_TRUE(prompted(QStringLiteral("已将功法卸下成功！"))) << dialogTexts().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return equipCaption->text() == QStringLiteral("待装配"); }, WAIT_MS));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM technique_equips WHERE player_id = ?1", me), 0);
+    press(techniques, "techniqueThirdButton2");
+    auto* second = waitForWindow<QWidget>(QStringLiteral("功法提升"));
+    ASSERT_NE(second, nullptr);
+    press(second, "destroyButton");
+    press(second, "confirmOkButton");
+    auto* destroyed = second->findChild<QLabel*>(QStringLiteral("noticeText"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return destroyed->isVisible() && destroyed->text() == QStringLiteral("销毁成功！"); }, WAIT_MS));
+    press(second, "noticeOkButton");
+    EXPECT_TRUE(waitUntilClosed(QStringLiteral("功法提升")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption2->text() == QStringLiteral("空位"); }, WAIT_MS));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM techniques WHERE player_id = ?1", me), 1);
     techniques->close();
 
     // A great dao from the 道悟, then dissipated after the consent question.
@@ -389,7 +407,7 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     }
     shown.removeFirst(); // the registration's "成功！"
     EXPECT_EQ(shown, (QStringList{QStringLiteral("恭喜！创建功法完成！快看看您的新功法吧！"),
-                                  QStringLiteral("恭喜！功法已刻印成功！"),
+                                  QStringLiteral("恭喜！功法已刻印成功！"), QStringLiteral("已将功法卸下成功！"),
                                   QStringLiteral("天道酬勤！//创建大道成功了！"), QStringLiteral("消散成功！")}))
         << dialogTexts().toStdString();
 }
