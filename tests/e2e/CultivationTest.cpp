@@ -173,14 +173,15 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !actions->findItems(QStringLiteral("资源"), Qt::MatchExactly).isEmpty(); }, WAIT_MS));
 
-    // Two 功悟 and a 道悟 from the town's resources.
+    // Two 功悟 and two 道悟 from the town's resources.
     map->runPlaceAction(QStringLiteral("资源"));
     auto* resources = waitForWindow<ResourceForm>(ResourceForm::NAME);
     ASSERT_NE(resources, nullptr);
     ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("剑意残篇")));
     ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("剑意残篇")));
     ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("水之道悟")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held(me, WATER_INSIGHT) == 1 && held(me, SWORD_INSIGHT) == 2; },
+    ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("水之道悟")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held(me, WATER_INSIGHT) == 2 && held(me, SWORD_INSIGHT) == 2; },
                                 WAIT_MS));
     resources->close();
 
@@ -376,10 +377,50 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return grid->rowCount() == 1 && grid->item(0, 1)->text() == QStringLiteral("上善若水"); }, WAIT_MS));
     EXPECT_EQ(number("SELECT COUNT(*) FROM great_daos WHERE player_id = ?1", me), 1);
-    EXPECT_EQ(held(me, WATER_INSIGHT), 0);
+    EXPECT_EQ(held(me, WATER_INSIGHT), 1);
     grid->selectRow(0);
     press(daos, "viewButton");
     ASSERT_TRUE(viewed(QStringLiteral("上善若水")));
+
+    // Its first level filled and broken through with the second 道悟.
+    press(daos, "cultivateButton");
+    auto* daoImprove = waitForWindow<QWidget>(QStringLiteral("大道提升"));
+    ASSERT_NE(daoImprove, nullptr);
+    auto* daoAction = daoImprove->findChild<QPushButton*>(QStringLiteral("actionButton"));
+    auto* daoValue = daoImprove->findChild<QLabel*>(QStringLiteral("valueLabel"));
+    auto* daoSlider = daoImprove->findChild<QSlider*>(QStringLiteral("amountSlider"));
+    auto* daoNotice = daoImprove->findChild<QLabel*>(QStringLiteral("noticeText"));
+    const auto daoShows = [&](const QString& caption, const QString& progress) {
+        return QTest::qWaitFor(
+            [&] { return daoAction->isVisible() && daoAction->text() == caption && daoValue->text() == progress; },
+            WAIT_MS);
+    };
+    ASSERT_TRUE(daoShows(QStringLiteral("修炼"), QStringLiteral("0/300"))) << daoValue->text().toStdString();
+    press(daoImprove, "actionButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return daoSlider->isVisible() && daoSlider->maximum() == 300; }, WAIT_MS))
+        << daoSlider->maximum();
+    daoSlider->setValue(300);
+    press(daoImprove, "cultivateButton");
+    ASSERT_TRUE(daoShows(QStringLiteral("突破"), QStringLiteral("300/300"))) << daoValue->text().toStdString();
+    press(daoImprove, "actionButton");
+    auto* daoBreakInsights = daoImprove->findChild<QComboBox*>(QStringLiteral("insightChoice"));
+    auto* daoCounts = daoImprove->findChild<QComboBox*>(QStringLiteral("countChoice"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return daoBreakInsights->isVisible() && daoBreakInsights->count() == 1; }, WAIT_MS));
+    EXPECT_EQ(daoBreakInsights->itemText(0), QStringLiteral("水之道悟"));
+    daoBreakInsights->setCurrentIndex(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return daoCounts->count() == 1; }, WAIT_MS));
+    daoCounts->setCurrentIndex(0);
+    press(daoImprove, "breakthroughButton");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return daoNotice->isVisible() && daoNotice->text() == QStringLiteral("恭喜！大道突破成功！"); }, WAIT_MS))
+        << daoNotice->text().toStdString();
+    press(daoImprove, "noticeOkButton");
+    EXPECT_TRUE(daoShows(QStringLiteral("修炼"), QStringLiteral("0/600"))) << daoValue->text().toStdString();
+    EXPECT_EQ(number("SELECT level FROM great_daos WHERE player_id = ?1", me), 2);
+    EXPECT_EQ(held(me, WATER_INSIGHT), 0);
+    daoImprove->close();
+    ASSERT_TRUE(waitUntilClosed(QStringLiteral("大道提升")));
 
     // The consent dialog opens modally from the map window: answer it once it shows.
     QTimer consent;
