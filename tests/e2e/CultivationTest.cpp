@@ -41,11 +41,10 @@ constexpr int64_t SWORD_INSIGHT = 601, WATER_INSIGHT = 801, SCROLL = 1101;
 // A player gathers 功悟 and a 道悟 in the town and, through the techniques windows, creates a
 // technique, equips it, pours cultivation into it up to an upgrade and a breakthrough, and
 // engraves it; a second player (a bot) learns that scroll, and the player learns the bot's
-// scroll through the backpack's "使用", takes the first off and destroys the second; then the player creates a great dao and dissipates it
-// after the consent question. The world is the built-in one with meditations that always
-// succeed within one tick, insights to gather in the start town, cultivation that fills up at
-// once and scrolls that are always learnt. The scrolls change hands through the database, as
-// an operator would move them.
+// scroll through the backpack's "使用", takes the first off and destroys the second; then the player creates a great
+// dao and dissipates it after the consent question. The world is the built-in one with meditations that always succeed
+// within one tick, insights to gather in the start town, cultivation that fills up at once and scrolls that are always
+// learnt. The scrolls change hands through the database, as an operator would move them.
 class CultivationTest : public test::ClientServerFixture {
 protected:
     void configure(server::ServerConfig& config) override {
@@ -170,8 +169,8 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     auto* map = waitForWindow<MapWindow>(MapWindow::NAME);
     ASSERT_NE(map, nullptr);
     auto* actions = map->findChild<QListWidget*>(QStringLiteral("actionList"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !actions->findItems(QStringLiteral("资源"), Qt::MatchExactly).isEmpty(); }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !actions->findItems(QStringLiteral("资源"), Qt::MatchExactly).isEmpty(); },
+                                WAIT_MS));
 
     // Two 功悟 and two 道悟 from the town's resources.
     map->runPlaceAction(QStringLiteral("资源"));
@@ -181,8 +180,7 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("剑意残篇")));
     ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("水之道悟")));
     ASSERT_NO_FATAL_FAILURE(gather(resources, QStringLiteral("水之道悟")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held(me, WATER_INSIGHT) == 2 && held(me, SWORD_INSIGHT) == 2; },
-                                WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held(me, WATER_INSIGHT) == 2 && held(me, SWORD_INSIGHT) == 2; }, WAIT_MS));
     resources->close();
 
     // Creating a technique in slot 1 from the 功悟.
@@ -222,8 +220,7 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     ASSERT_TRUE(waitUntilClosed(TechniqueEquipForm::NAME));
     auto* equipCaption = techniques->findChild<QLabel*>(QStringLiteral("equipName2"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return equipCaption->text() == QStringLiteral("观潮剑诀"); }, WAIT_MS));
-    EXPECT_EQ(number("SELECT technique_slot FROM technique_equips WHERE player_id = ?1 AND equip_slot = ?2", me, 2),
-              1);
+    EXPECT_EQ(number("SELECT technique_slot FROM technique_equips WHERE player_id = ?1 AND equip_slot = ?2", me, 2), 1);
 
     // Through "更多": cultivation poured in level by level (40, then the rest), upgrades, and at
     // the full third level a breakthrough fusing the second 功悟.
@@ -293,10 +290,10 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     ASSERT_EQ(m_bot.registerAccount("tingchao_ke", "secret_pw", "tingchao@example.com"), 4);
     ASSERT_GT(m_bot.logIn("tingchao_ke", "secret_pw").value_or(0), 0);
     ASSERT_EQ(bot::characterSteps::create(m_bot, bot::characterSteps::NewCharacter("听潮客")), 2);
-    const int64_t stack = number("SELECT stack_id FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2", me,
-                                 SCROLL);
-    ASSERT_NO_FATAL_FAILURE(run("UPDATE backpack_stacks SET player_id = ?2 WHERE stack_id = ?1", stack,
-                                m_bot.playerId()));
+    const int64_t stack =
+        number("SELECT stack_id FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2", me, SCROLL);
+    ASSERT_NO_FATAL_FAILURE(
+        run("UPDATE backpack_stacks SET player_id = ?2 WHERE stack_id = ?1", stack, m_bot.playerId()));
     EXPECT_EQ(m_bot.request("39", m_bot.playerIdText() + "|&|1101|&|" + std::to_string(stack) + "|&|11|&|"),
               ByteSet("1"));
     const auto learnt = bot::cultivationSteps::techniques(m_bot);
@@ -314,8 +311,8 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     ASSERT_TRUE(created.has_value());
     ASSERT_EQ(created->result, ByteSet("1")) << created->offer;
     ASSERT_EQ(m_bot.request("38", m_bot.playerIdText() + "|2|"), ByteSet("1"));
-    const int64_t botScroll = number("SELECT stack_id FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2",
-                                     m_bot.playerId(), SCROLL);
+    const int64_t botScroll =
+        number("SELECT stack_id FROM backpack_stacks WHERE player_id = ?1 AND item_id = ?2", m_bot.playerId(), SCROLL);
     ASSERT_NO_FATAL_FAILURE(run("UPDATE backpack_stacks SET player_id = ?2 WHERE stack_id = ?1", botScroll, me));
     functionBar()->open(QStringLiteral("背包"));
     auto* backpack = waitForWindow<BackpackForm>(BackpackForm::NAME);
@@ -370,7 +367,8 @@ TEST_F(CultivationTest, TechniqueAndGreatDaoThroughTheWindows) {
     EXPECT_EQ(daoInsights->itemText(0), QStringLiteral("水之道悟"));
     daoInsights->setCurrentIndex(0);
     type(daoCreate, "nameEdit", QStringLiteral("上善若水"));
-    daoCreate->findChild<QTextEdit*>(QStringLiteral("descriptionEdit"))->setPlainText(QStringLiteral("水利万物而不争。"));
+    daoCreate->findChild<QTextEdit*>(QStringLiteral("descriptionEdit"))
+        ->setPlainText(QStringLiteral("水利万物而不争。"));
     press(daoCreate, "createButton");
     ASSERT_TRUE(prompted(QStringLiteral("天道酬勤！//创建大道成功了！"))) << dialogTexts().toStdString();
     ASSERT_TRUE(waitUntilClosed(GreatDaoCreateForm::NAME));
