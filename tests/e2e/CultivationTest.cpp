@@ -38,13 +38,15 @@ using test::WAIT_MS;
 
 constexpr int64_t SWORD_INSIGHT = 601, WATER_INSIGHT = 801, SCROLL = 1101;
 
-// A player gathers 功悟 and a 道悟 in the town and, through the techniques windows, creates a
-// technique, equips it, pours cultivation into it up to an upgrade and a breakthrough, and
+// A player gathers 功悟 and 道悟 in the town and, through the techniques windows, creates a
+// technique, equips it, pours cultivation into it up to two upgrades and a breakthrough, and
 // engraves it; a second player (a bot) learns that scroll, and the player learns the bot's
-// scroll through the backpack's "使用", takes the first off and destroys the second; then the player creates a great
-// dao and dissipates it after the consent question. The world is the built-in one with meditations that always succeed
-// within one tick, insights to gather in the start town, cultivation that fills up at once and scrolls that are always
-// learnt. The scrolls change hands through the database, as an operator would move them.
+// scroll through the backpack's "使用", takes the first off and destroys the second. Then the
+// player creates a great dao, cultivates and breaks it through, and dissipates it after the
+// consent question. The world is the built-in one with meditations that always succeed within
+// one tick, insights to gather in the start town, cultivation that fills up at once and
+// scrolls that are always learnt. The scrolls change hands through the database, as an
+// operator would move them.
 class CultivationTest : public test::ClientServerFixture {
 protected:
     void configure(server::ServerConfig& config) override {
