@@ -32,6 +32,7 @@ protected:
         config.dataDirectory = m_serverData.path().toStdString();
         config.host = "127.0.0.1";
         config.port = 0;
+        configureServer(config);
         m_server = std::make_unique<server::Server>(config);
         std::string error;
         ASSERT_TRUE(m_server->start(error)) << error;
@@ -42,6 +43,9 @@ protected:
         m_context.session.paths.dataDirectory = m_clientData.path();
         m_context.session.server.port = m_server->port();
     }
+
+    // A test changes the server's settings here (its own world file, say) before it starts.
+    virtual void configureServer(server::ServerConfig&) {}
 
     void TearDown() override {
         m_context.shutdown();
