@@ -2,6 +2,7 @@
 #include "bot/BotClient.h"
 #include "bot/CharacterSteps.h"
 #include "bot/ScriptRunner.h"
+#include "buildings/ExpansionTypeForm.h"
 #include "buildings/FoundationForm.h"
 #include "buildings/MaterialExchange.h"
 #include "items/ResourceForm.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -28,8 +30,9 @@ using namespace qp;
 using test::WAIT_MS;
 
 // A new player gathers wood at the forest, pours five materials (one of them the core 灵木) into
-// a foundation through "创建地基", names the building, keeps strangers out and creates it: the
-// player stands in the new building. A second player (a bot) is turned away at its door with
+// a foundation through "创建地基", names the building, gives it a story, keeps strangers out and
+// creates it: the player stands in the new building, reads the story as its "信息" and may ask to
+// extend it. A second player (a bot) is turned away at its door with
 // the private-place refusal, while the owner leaves and walks back in through the forest's areas.
 class BuildingTest : public test::ClientServerFixture {
 protected:
@@ -85,8 +88,7 @@ protected:
     static bool offers(MapWindow* map, const QString& action) {
         auto* actions = map->findChild<QListWidget*>(QStringLiteral("actionList"));
         return QTest::qWaitFor(
-            [&] { return !actions->findItems(action, Qt::MatchExactly).isEmpty() && !actions->isHidden(); },
-            WAIT_MS);
+            [&] { return !actions->findItems(action, Qt::MatchExactly).isEmpty() && !actions->isHidden(); }, WAIT_MS);
     }
 
     static QTreeWidgetItem* rowNamed(QTreeWidget* list, int column, const QString& name) {
@@ -102,8 +104,8 @@ protected:
     void gather(ResourceForm* resources, ChatWindow* chat, const QString& name) {
         auto* list = resources->findChild<QTreeWidget*>(QStringLiteral("resourceList"));
         QTreeWidgetItem* row = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (row = rowNamed(list, ResourceForm::Name, name)) != nullptr; }, WAIT_MS));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (row = rowNamed(list, ResourceForm::Name, name)) != nullptr; }, WAIT_MS));
         list->setCurrentItem(row);
         press(resources, "gatherButton");
         ASSERT_TRUE(QTest::qWaitFor([&] { return chat->log()->toPlainText().contains(name); }, WAIT_MS))
@@ -171,6 +173,11 @@ TEST_F(BuildingTest, GatheredMaterialsBecomeAPrivateBuildingTheOwnerEntersAndASt
     auto* restriction = form->findChild<QComboBox*>(QStringLiteral("restrictionList"));
     restriction->setCurrentIndex(restriction->findText(QStringLiteral("2、仅允许自己")));
     ASSERT_EQ(restriction->currentIndex(), 1);
+    // A story of two lines through the story panel; its counter reads GBK halves.
+    press(form, "storyButton");
+    form->findChild<QPlainTextEdit*>(QStringLiteral("storyEdit"))->setPlainText(QStringLiteral("松风入户\n竹影横窗"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("storyCounter"))->text(), QStringLiteral("9/1000"));
+    press(form, "storyConfirmButton");
     press(form, "createButton");
     ASSERT_TRUE(waitUntilClosed(FoundationForm::NAME)) << "dialogs shown: " << m_dialogs.entries().size();
     const ByteSet building = m_context.session.currentPlace.get();
@@ -181,6 +188,21 @@ TEST_F(BuildingTest, GatheredMaterialsBecomeAPrivateBuildingTheOwnerEntersAndASt
         << position->text().toStdString();
     EXPECT_TRUE(offers(map, QStringLiteral("扩建")));
     EXPECT_EQ(m_context.session.leaveTarget.get(), ByteSet("sunset_forest"));
+    // Its "信息" is the story, line break and all.
+    map->runPlaceAction(QStringLiteral("信息"));
+    auto* information = map->findChild<QTextEdit*>(QStringLiteral("informationText"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return information->toPlainText() == QStringLiteral("松风入户\n竹影横窗"); }, WAIT_MS))
+        << information->toPlainText().toStdString();
+    // The owner may extend it, but carries no 玄晶 for a 阵台: the server's -3 has its words.
+    map->runPlaceAction(QStringLiteral("扩建"));
+    auto* expansion = waitForWindow<QWidget>(ExpansionTypeForm::NAME);
+    ASSERT_NE(expansion, nullptr);
+    ASSERT_EQ(expansion->findChild<QComboBox*>(QStringLiteral("typeList"))->currentText(), QStringLiteral("20、阵台"));
+    press(expansion, "confirmButton");
+    ASSERT_TRUE(waitUntilClosed(ExpansionTypeForm::NAME));
+    ASSERT_EQ(m_dialogs.entries().size(), 2);
+    EXPECT_EQ(m_dialogs.entries().back().text, QStringLiteral("您的背包内没有扩建该建筑的必需品！"));
 
     // A bot walks to the forest and is refused at the building's door, with the client's words.
     bot::BotClient stranger;
@@ -201,12 +223,12 @@ TEST_F(BuildingTest, GatheredMaterialsBecomeAPrivateBuildingTheOwnerEntersAndASt
 
     // The owner leaves and walks back in through the forest's areas.
     map->runPlaceAction(QStringLiteral("离开"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.session.currentPlace.get() == ByteSet("sunset_forest"); },
-                                WAIT_MS));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_context.session.currentPlace.get() == ByteSet("sunset_forest"); }, WAIT_MS));
     EXPECT_TRUE(walkTo(map, fromGbk(building)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return position->text().endsWith(name); }, WAIT_MS))
         << position->text().toStdString();
-    EXPECT_EQ(m_dialogs.entries().size(), 1) << "a refusal was shown"; // only the registration's "成功！"
+    EXPECT_EQ(m_dialogs.entries().size(), 2) << "a refusal was shown"; // the registration's "成功！" and -3
 }
 
 } // namespace
