@@ -30,10 +30,11 @@ using namespace qp;
 using test::WAIT_MS;
 
 // A new player gathers wood at the forest, pours five materials (one of them the core 灵木) into
-// a foundation through "创建地基", names the building, gives it a story, keeps strangers out and
-// creates it: the player stands in the new building, reads the story as its "信息" and may ask to
-// extend it. A second player (a bot) is turned away at its door with
-// the private-place refusal, while the owner leaves and walks back in through the forest's areas.
+// a foundation through "创建地基" (a form closed half-filled gives its materials back to the
+// next), names the building, gives it a story, keeps strangers out and creates it: the player
+// stands in the new building, reads the story as its "信息" and may ask to extend it. A second
+// player (a bot) is turned away at its door with the private-place refusal, while the owner
+// leaves and walks back in through the forest's areas.
 class BuildingTest : public test::ClientServerFixture {
 protected:
     // The real world with quick gatherings at the forest: 青竹 in one tick, four a time, and
@@ -161,6 +162,20 @@ TEST_F(BuildingTest, GatheredMaterialsBecomeAPrivateBuildingTheOwnerEntersAndASt
     ASSERT_NE(form, nullptr);
     auto* choices = form->findChild<QComboBox*>(QStringLiteral("materialChoice"));
     auto* cap = form->findChild<QLabel*>(QStringLiteral("capLabel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choices->count() == 2; }, WAIT_MS)) << choices->count();
+    EXPECT_EQ(cap->text(), QStringLiteral("0/20"));
+    ASSERT_NO_FATAL_FAILURE(pour(form, QStringLiteral("青竹"), QStringLiteral("4"), 4));
+
+    // Closed with 青竹 in: the form asks first, and the next one offers the 青竹 again.
+    form->close();
+    ASSERT_TRUE(form->findChild<QFrame*>(QStringLiteral("leavePrompt"))->isVisible());
+    press(form, "leaveYesButton");
+    ASSERT_TRUE(waitUntilClosed(FoundationForm::NAME));
+    map->runPlaceAction(QStringLiteral("建造"));
+    form = waitForWindow<FoundationForm>(FoundationForm::NAME);
+    ASSERT_NE(form, nullptr);
+    choices = form->findChild<QComboBox*>(QStringLiteral("materialChoice"));
+    cap = form->findChild<QLabel*>(QStringLiteral("capLabel"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return choices->count() == 2; }, WAIT_MS)) << choices->count();
     EXPECT_EQ(cap->text(), QStringLiteral("0/20"));
     ASSERT_NO_FATAL_FAILURE(pour(form, QStringLiteral("青竹"), QStringLiteral("4"), 4));
