@@ -182,6 +182,17 @@ TEST_F(BuildingTest, GatheredMaterialsBecomeAPrivateBuildingTheOwnerEntersAndASt
     ASSERT_NO_FATAL_FAILURE(pour(form, QStringLiteral("灵木"), QStringLiteral("1"), 1));
     EXPECT_EQ(cap->text(), QStringLiteral("5/20"));
 
+    // The 灵木 taken back ("撤回") and poured in again; the 青竹 stays in the foundation meanwhile.
+    auto* list = form->findChild<QTreeWidget*>(QStringLiteral("materialList"));
+    list->setCurrentItem(rowNamed(list, MaterialExchange::Name, QStringLiteral("灵木")));
+    press(form, "withdrawButton");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return list->topLevelItemCount() == 1 && choices->findText(QStringLiteral("灵木")) >= 0; }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cap->text() == QStringLiteral("4/20"); }, WAIT_MS))
+        << cap->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(pour(form, QStringLiteral("灵木"), QStringLiteral("1"), 1));
+    EXPECT_EQ(cap->text(), QStringLiteral("5/20"));
+
     // Named, strangers kept out ("2、仅允许自己"), created: the player stands in the building.
     const QString name = QStringLiteral("听松小筑");
     type(form, "nameEdit", name);
