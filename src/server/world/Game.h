@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/building/BuildingBook.h"
 #include "server/cultivation/Meditations.h"
+#include "server/building/BuildingBook.h"
 #include "server/items/Gatherings.h"
 #include "server/pictures/PictureHost.h"
 #include "server/world/World.h"
