@@ -32,7 +32,7 @@ protected:
         config.dataDirectory = m_serverData.path().toStdString();
         config.host = "127.0.0.1";
         config.port = 0;
-        configure(config);
+        configureServer(config);
         m_server = std::make_unique<server::Server>(config);
         std::string error;
         ASSERT_TRUE(m_server->start(error)) << error;
@@ -44,8 +44,8 @@ protected:
         m_context.session.server.port = m_server->port();
     }
 
-    // A test changes the server's settings here, e.g. a world file of its own.
-    virtual void configure(server::ServerConfig& /*config*/) {}
+    // A test changes the server's settings here (its own world file, say) before it starts.
+    virtual void configureServer(server::ServerConfig&) {}
 
     void TearDown() override {
         m_context.shutdown();

@@ -49,7 +49,7 @@ constexpr int64_t SWORD_INSIGHT = 601, WATER_INSIGHT = 801, SCROLL = 1101;
 // operator would move them.
 class CultivationTest : public test::ClientServerFixture {
 protected:
-    void configure(server::ServerConfig& config) override {
+    void configureServer(server::ServerConfig& config) override {
         std::string text(server::BUILT_IN_WORLD);
         const std::pair<std::string, std::string> changes[] = {
             {"per_online_minute = 6 ", "per_online_minute = 1000000 "},

@@ -151,6 +151,30 @@ TEST_F(Buildings, HeldMaterialsSurviveARestartAndGoBackToTheBackpack) {
     EXPECT_EQ(alice->request("20", id(*alice) + "|&|105|&|1|&|"), ByteSet("-1"));
 }
 
+// The form lists only what was poured while it was open: a form that opens gets back what an
+// earlier one left held, while the refresh after a withdrawal leaves the other rows held.
+TEST_F(Buildings, AnOpeningFormGetsBackWhatAnEarlierFormLeftHeld) {
+    auto alice = player("alice");
+    const ByteSet wood = give(*alice, 105, 3), stone = give(*alice, 103, 10);
+    const ByteSet opening = id(*alice) + "|&|" + SITE + "|&|";
+    ASSERT_EQ(fieldsOf(alice->request("17", opening).value_or("")).size(), 3u);
+    ASSERT_EQ(fieldsOf(pour(*alice, wood, 3)).size(), 4u);
+    ASSERT_EQ(fieldsOf(pour(*alice, stone, 4)).size(), 4u);
+    ASSERT_EQ(fieldsOf(alice->request("20", id(*alice) + "|&|103|&|4|&|").value_or("")).size(), 3u);
+    ASSERT_EQ(fieldsOf(alice->request("17", opening).value_or("")).size(), 3u);
+    EXPECT_EQ(held(*alice), 3) << "a refresh gave the open form's row back";
+
+    // The form closed with the 灵木 in it; after a restart the next form opens with it offered.
+    server.restart();
+    std::string error;
+    ASSERT_TRUE(alice->reconnect(server.port(), error)) << error;
+    const auto reopened = fieldsOf(alice->request("17", opening).value_or(""));
+    ASSERT_EQ(reopened.size(), 3u);
+    EXPECT_EQ(held(*alice), 0);
+    EXPECT_EQ(carried(*alice, 105), 3);
+    EXPECT_NE(reopened[2].find(gbk("灵木")), ByteSet::npos) << reopened[2];
+}
+
 TEST_F(Buildings, PouringRefusalsMoveNothing) {
     auto alice = player("alice");
     auto bob = player("bob");

@@ -133,6 +133,26 @@ std::optional<PourAsk> readPour(const Call& call) {
     return PourAsk{stackId, *quantity};
 }
 
+// Whether `item` fits into the backpack: onto the stack of its kind, or as a new stack.
+bool roomFor(Stores& stores, const ItemCatalog& items, int64_t playerId, int64_t item) {
+    return stores.backpacks.holds(playerId, item) ||
+           static_cast<int64_t>(stores.backpacks.list(playerId).size()) < items.backpackCapacity;
+}
+
+// Moves `quantity` of `item` held in the player's foundation at `place` back into the backpack;
+// the stack it joined. The caller has checked that it is held and fits.
+Stack takeBack(Stores& stores, const ItemCatalog& items, int64_t playerId, ByteView place, int64_t item,
+               int64_t quantity) {
+    if (!stores.foundations.take(playerId, place, FoundationStore::FOUNDATION, item, quantity)) {
+        throw std::runtime_error("buildings: held materials could not be taken back");
+    }
+    const auto stack = stores.backpacks.add(playerId, item, quantity, items.backpackCapacity);
+    if (!stack) {
+        throw std::runtime_error("buildings: a backpack with room took nothing");
+    }
+    return *stack;
+}
+
 void replyWith(const CallPtr& call, std::function<ByteSet(Stores&)> work) {
     call->ctx.store.run<ByteSet>(std::move(work),
                                  [call](std::optional<ByteSet> reply) { call->reply->send(reply ? *reply : "-1"); });
@@ -184,13 +204,26 @@ void openFoundation(const CallPtr& call) {
         return;
     }
     characterRequests::markPresence(*call);
-    const Game& game = call->ctx.game;
+    Game& game = call->ctx.game;
     const int64_t playerId = call->session->playerId;
-    replyWith(call, [&game, playerId, place = fields->bytes(2)](Stores& stores) -> ByteSet {
+    // A form that opens lists nothing, so what an earlier form left held here comes back to the
+    // backpack (kinds without room stay held): the form and the server count the same materials.
+    // The "17" after a withdrawal refreshes an open form, whose rows stay held.
+    const bool opens = game.foundationRefreshes().erase(playerId) == 0;
+    replyWith(call, [&game, playerId, opens, place = fields->bytes(2)](Stores& stores) -> ByteSet {
         const auto character = stores.characters.find(playerId);
         const Construction::Site* site = game.world().construction.site(std::string(place));
         if (!character || character->place != place || !site) {
             return "-1";
+        }
+        const ItemCatalog& items = game.world().items;
+        const std::vector<HeldMaterial> left =
+            opens ? stores.foundations.list(playerId, site->place, FoundationStore::FOUNDATION)
+                  : std::vector<HeldMaterial>();
+        for (const HeldMaterial& m : left) {
+            if (roomFor(stores, items, playerId, m.item)) {
+                takeBack(stores, items, playerId, site->place, m.item, m.quantity);
+            }
         }
         if (stores.buildings.countAt(place) >= site->limit) {
             return "-2";
@@ -257,9 +290,10 @@ void withdrawFromFoundation(const CallPtr& call) {
         return;
     }
     characterRequests::markPresence(*call);
-    const ItemCatalog& items = call->ctx.game.world().items;
+    Game& game = call->ctx.game;
+    const ItemCatalog& items = game.world().items;
     const int64_t playerId = call->session->playerId;
-    replyWith(call, [&items, playerId, item, quantity = *quantity](Stores& stores) -> ByteSet {
+    auto work = [&items, playerId, item, quantity = *quantity](Stores& stores) -> ByteSet {
         const auto character = stores.characters.find(playerId);
         if (!character) {
             return "-1";
@@ -271,23 +305,22 @@ void withdrawFromFoundation(const CallPtr& call) {
         if (!holds) {
             return "-1";
         }
-        const bool room = stores.backpacks.holds(playerId, item) ||
-                          static_cast<int64_t>(stores.backpacks.list(playerId).size()) < items.backpackCapacity;
-        if (!room) {
+        if (!roomFor(stores, items, playerId, item)) {
             return "-2";
         }
-        if (!stores.foundations.take(playerId, place, FoundationStore::FOUNDATION, item, quantity)) {
-            throw std::runtime_error("buildings: held materials could not be taken back");
-        }
-        const auto stack = stores.backpacks.add(playerId, item, quantity, items.backpackCapacity);
-        if (!stack) {
-            throw std::runtime_error("buildings: a backpack with room took nothing");
-        }
+        const Stack stack = takeBack(stores, items, playerId, place, item, quantity);
         FieldList reply(separators::FIELD_SEPARATOR);
-        reply.add(stack->id);
-        reply.add(stack->quantity);
+        reply.add(stack.id);
+        reply.add(stack.quantity);
         reply.add(item);
         return reply.build();
+    };
+    // The form asks "17" again after a withdrawal: that one must leave its other rows held.
+    call->ctx.store.run<ByteSet>(std::move(work), [call, &game, playerId](std::optional<ByteSet> reply) {
+        if (reply && reply->find(separators::FIELD_SEPARATOR) != ByteSet::npos) {
+            game.foundationRefreshes().insert(playerId);
+        }
+        call->reply->send(reply ? *reply : "-1");
     });
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qp::server {
 
@@ -54,6 +55,8 @@ public:
         int64_t kind = 0;
     };
     std::unordered_map<int64_t, AnnexChoice>& annexChoices() { return m_annexChoices; }
+    // The players whose last "20" gave materials back: their next "17" refreshes an open form.
+    std::unordered_set<int64_t>& foundationRefreshes() { return m_foundationRefreshes; }
 
 private:
     World m_world;
@@ -64,6 +67,7 @@ private:
     Meditations m_meditations;
     std::shared_ptr<BuildingBook> m_buildings;
     std::unordered_map<int64_t, AnnexChoice> m_annexChoices;
+    std::unordered_set<int64_t> m_foundationRefreshes;
 };
 
 } // namespace qp::server
