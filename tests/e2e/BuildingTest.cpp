@@ -1,4 +1,4 @@
-#include "ClientServerFixture.h"
+#include "GameSteps.h"
 #include "bot/BotClient.h"
 #include "bot/CharacterSteps.h"
 #include "bot/ScriptRunner.h"
@@ -35,70 +35,16 @@ using test::WAIT_MS;
 // stands in the new building, reads the story as its "信息" and may ask to extend it. A second
 // player (a bot) is turned away at its door with the private-place refusal, while the owner
 // leaves and walks back in through the forest's areas.
-class BuildingTest : public test::ClientServerFixture {
+class BuildingTest : public test::GameStepsFixture {
 protected:
     // The real world with quick gatherings at the forest: 青竹 in one tick, four a time, and
     // 灵木 in one tick.
     void configureServer(server::ServerConfig& config) override {
-        std::string world(server::BUILT_IN_WORLD);
-        const std::pair<std::string, std::string> changes[] = {
-            {"item = 101\nquantity = 60\nticks = 6\nyield = 2", "item = 101\nquantity = 60\nticks = 1\nyield = 4"},
-            {"item = 105\nquantity = 5\nticks = 20", "item = 105\nquantity = 5\nticks = 1"},
-        };
-        for (const auto& [from, to] : changes) {
-            const auto at = world.find(from);
-            ASSERT_NE(at, std::string::npos) << "the world file changed: " << from;
-            world.replace(at, from.size(), to);
-        }
-        const QString path = m_serverData.filePath(QStringLiteral("quick-world.toml"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(world.data(), static_cast<qint64>(world.size()));
-        config.worldFile = path.toStdString();
-    }
-
-    // Lists the areas of the place shown and walks into the one with `key`.
-    bool walkTo(MapWindow* map, const QString& key) {
-        auto* grid = map->findChild<QTableWidget*>(QStringLiteral("areaGrid"));
-        if (!offers(map, QStringLiteral("展开"))) {
-            return false;
-        }
-        map->runPlaceAction(QStringLiteral("展开"));
-        int row = -1;
-        const bool listed = QTest::qWaitFor(
-            [&] {
-                for (int r = 0; r < grid->rowCount(); ++r) {
-                    if (grid->item(r, 2) != nullptr && grid->item(r, 2)->text() == key) {
-                        row = r;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            WAIT_MS);
-        if (!listed) {
-            return false;
-        }
-        map->chooseArea(row);
-        return QTest::qWaitFor(
-            [&] { return grid->isHidden() && m_context.session.currentPlace.get() == gbk(key.toStdString()); },
-            WAIT_MS);
-    }
-
-    // Waits until the place shown offers `action`.
-    static bool offers(MapWindow* map, const QString& action) {
-        auto* actions = map->findChild<QListWidget*>(QStringLiteral("actionList"));
-        return QTest::qWaitFor(
-            [&] { return !actions->findItems(action, Qt::MatchExactly).isEmpty() && !actions->isHidden(); }, WAIT_MS);
-    }
-
-    static QTreeWidgetItem* rowNamed(QTreeWidget* list, int column, const QString& name) {
-        for (int r = 0; r < list->topLevelItemCount(); ++r) {
-            if (list->topLevelItem(r)->text(column) == name) {
-                return list->topLevelItem(r);
-            }
-        }
-        return nullptr;
+        useWorldWith(config, {
+                                 {"item = 101\nquantity = 60\nticks = 6\nyield = 2",
+                                  "item = 101\nquantity = 60\nticks = 1\nyield = 4"},
+                                 {"item = 105\nquantity = 5\nticks = 20", "item = 105\nquantity = 5\nticks = 1"},
+                             });
     }
 
     // One gathering of `name` at the resource view, until the boast of it reaches the chat.

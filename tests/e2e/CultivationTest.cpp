@@ -1,4 +1,4 @@
-#include "ClientServerFixture.h"
+#include "GameSteps.h"
 #include "bot/BotClient.h"
 #include "bot/CharacterSteps.h"
 #include "bot/CultivationSteps.h"
@@ -47,30 +47,21 @@ constexpr int64_t SWORD_INSIGHT = 601, WATER_INSIGHT = 801, SCROLL = 1101;
 // one tick, insights to gather in the start town, cultivation that fills up at once and
 // scrolls that are always learnt. The scrolls change hands through the database, as an
 // operator would move them.
-class CultivationTest : public test::ClientServerFixture {
+class CultivationTest : public test::GameStepsFixture {
 protected:
     void configureServer(server::ServerConfig& config) override {
-        std::string text(server::BUILT_IN_WORLD);
-        const std::pair<std::string, std::string> changes[] = {
-            {"per_online_minute = 6 ", "per_online_minute = 1000000 "},
-            {"step_base = 5 ", "step_base = 1000 "},
-            {"chance_base_percent = 60\n", "chance_base_percent = 100\n"},
-            {"learn_chance_percent = 80 ", "learn_chance_percent = 100 "},
-            {"actions = [\"展开\", \"飞行\", \"信息\"]\nleave = \"qingping_town\"",
-             "actions = [\"资源\", \"展开\", \"飞行\", \"信息\"]\nleave = \"qingping_town\""},
-            {"place = \"tide_cliff\"\nitem = 601\nquantity = 5\nticks = 30",
-             "place = \"qingping_town\"\nitem = 601\nquantity = 5\nticks = 1"},
-            {"place = \"tide_cliff\"\nitem = 801\nquantity = 3\nticks = 40",
-             "place = \"qingping_town\"\nitem = 801\nquantity = 3\nticks = 1"},
-        };
-        for (const auto& [from, to] : changes) {
-            const auto at = text.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            text.replace(at, from.size(), to);
-        }
-        const auto path = std::filesystem::path(m_serverData.path().toStdString()) / "world.toml";
-        std::ofstream(path) << text;
-        config.worldFile = path.string();
+        useWorldWith(config, {
+                                 {"per_online_minute = 6 ", "per_online_minute = 1000000 "},
+                                 {"step_base = 5 ", "step_base = 1000 "},
+                                 {"chance_base_percent = 60\n", "chance_base_percent = 100\n"},
+                                 {"learn_chance_percent = 80 ", "learn_chance_percent = 100 "},
+                                 {"actions = [\"展开\", \"飞行\", \"信息\"]\nleave = \"qingping_town\"",
+                                  "actions = [\"资源\", \"展开\", \"飞行\", \"信息\"]\nleave = \"qingping_town\""},
+                                 {"place = \"tide_cliff\"\nitem = 601\nquantity = 5\nticks = 30",
+                                  "place = \"qingping_town\"\nitem = 601\nquantity = 5\nticks = 1"},
+                                 {"place = \"tide_cliff\"\nitem = 801\nquantity = 3\nticks = 40",
+                                  "place = \"qingping_town\"\nitem = 801\nquantity = 3\nticks = 1"},
+                             });
     }
 
     // The server's database as the operator opens it beside the running server.
@@ -97,14 +88,6 @@ protected:
                       player, item);
     }
 
-    static QTreeWidgetItem* rowNamed(QTreeWidget* list, int column, const QString& name) {
-        for (int r = 0; r < list->topLevelItemCount(); ++r) {
-            if (list->topLevelItem(r)->text(column) == name) {
-                return list->topLevelItem(r);
-            }
-        }
-        return nullptr;
-    }
     bool prompted(const QString& text) {
         return QTest::qWaitFor(
             [&] {

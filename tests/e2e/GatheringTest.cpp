@@ -1,4 +1,4 @@
-#include "ClientServerFixture.h"
+#include "GameSteps.h"
 #include "items/BackpackForm.h"
 #include "items/ResourceForm.h"
 #include "text/Gbk.h"
@@ -19,49 +19,7 @@ using test::WAIT_MS;
 
 // A new player walks from the town through the gate to the brook, gathers 青叶草 there with the
 // bar filling tick by tick, boasts in the nearby chat and finds the herb in the backpack.
-class GatheringTest : public test::ClientServerFixture {
-protected:
-    // Lists the areas of the place shown and walks into the one with `key`.
-    bool walkTo(MapWindow* map, const QString& key) {
-        auto* grid = map->findChild<QTableWidget*>(QStringLiteral("areaGrid"));
-        auto* actions = map->findChild<QListWidget*>(QStringLiteral("actionList"));
-        // The place's own answer carries its actions: "展开" is offered once it has come.
-        if (!QTest::qWaitFor(
-                [&] { return !actions->findItems(QStringLiteral("展开"), Qt::MatchExactly).isEmpty(); }, WAIT_MS)) {
-            return false;
-        }
-        map->runPlaceAction(QStringLiteral("展开"));
-        int row = -1;
-        const bool listed = QTest::qWaitFor(
-            [&] {
-                for (int r = 0; r < grid->rowCount(); ++r) {
-                    if (grid->item(r, 2) != nullptr && grid->item(r, 2)->text() == key) {
-                        row = r;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            WAIT_MS);
-        if (!listed) {
-            return false;
-        }
-        map->chooseArea(row);
-        // The place's answer hides the grid again and shows the new place's actions.
-        return QTest::qWaitFor(
-            [&] { return grid->isHidden() && m_context.session.currentPlace.get() == gbk(key.toStdString()); },
-            WAIT_MS);
-    }
-
-    static QTreeWidgetItem* rowNamed(QTreeWidget* list, int column, const QString& name) {
-        for (int r = 0; r < list->topLevelItemCount(); ++r) {
-            if (list->topLevelItem(r)->text(column) == name) {
-                return list->topLevelItem(r);
-            }
-        }
-        return nullptr;
-    }
-};
+class GatheringTest : public test::GameStepsFixture {};
 
 TEST_F(GatheringTest, GatheredHerbIsBoastedAndLandsInTheBackpack) {
     MainWindow window(m_context);
@@ -89,8 +47,7 @@ TEST_F(GatheringTest, GatheredHerbIsBoastedAndLandsInTheBackpack) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return resources->gathering(); }, WAIT_MS)) << "no saving answer";
 
     // The gathering ends on the server's word: the boast shows in the chat.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chat->log()->toPlainText().contains(QStringLiteral("青叶草")); },
-                                WAIT_MS))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chat->log()->toPlainText().contains(QStringLiteral("青叶草")); }, WAIT_MS))
         << chat->log()->toPlainText().toStdString();
     EXPECT_FALSE(resources->gathering());
 

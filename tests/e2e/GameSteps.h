@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ClientServerFixture.h"
+#include "server/network/ServerConfig.h"
+#include "server/world/BuiltInWorld.h"
+#include "text/Gbk.h"
+#include "world/MapWindow.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qp::test {
+
+// The steps of a player in the game that several end-to-end tests take: a world of their own,
+// walking the map, finding a row in a list.
+class GameStepsFixture : public ClientServerFixture {
+protected:
+    // Writes the built-in world with every `from` text replaced by its `to` into the server's
+    // data folder and points `config` at it; a missing text fails the test (the world changed).
+    void useWorldWith(server::ServerConfig& config, const std::vector<std::pair<std::string, std::string>>& changes) {
+        std::string world(server::BUILT_IN_WORLD);
+        for (const auto& [from, to] : changes) {
+            const auto at = world.find(from);
+            ASSERT_NE(at, std::string::npos) << "the world file changed: " << from;
+            world.replace(at, from.size(), to);
+        }
+        const QString path = m_serverData.filePath(QStringLiteral("test-world.toml"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(world.data(), static_cast<qint64>(world.size()));
+        config.worldFile = path.toStdString();
+    }
+
+    // Waits until the place shown offers `action`.
+    static bool offers(MapWindow* map, const QString& action) {
+        auto* actions = map->findChild<QListWidget*>(QStringLiteral("actionList"));
+        return QTest::qWaitFor(
+            [&] { return !actions->findItems(action, Qt::MatchExactly).isEmpty() && !actions->isHidden(); }, WAIT_MS);
+    }
+
+    // Lists the areas of the place shown ("展开") and walks into the one with `key`; true once
+    // the place's answer has shown it.
+    bool walkTo(MapWindow* map, const QString& key) {
+        auto* grid = map->findChild<QTableWidget*>(QStringLiteral("areaGrid"));
+        if (!offers(map, QStringLiteral("展开"))) {
+            return false;
+        }
+        map->runPlaceAction(QStringLiteral("展开"));
+        int row = -1;
+        const bool listed = QTest::qWaitFor(
+            [&] {
+                for (int r = 0; r < grid->rowCount(); ++r) {
+                    if (grid->item(r, 2) != nullptr && grid->item(r, 2)->text() == key) {
+                        row = r;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            WAIT_MS);
+        if (!listed) {
+            return false;
+        }
+        map->chooseArea(row);
+        return QTest::qWaitFor(
+            [&] { return grid->isHidden() && m_context.session.currentPlace.get() == gbk(key.toStdString()); },
+            WAIT_MS);
+    }
+
+    // The first row of `list` whose `column` reads `name`, or none.
+    static QTreeWidgetItem* rowNamed(QTreeWidget* list, int column, const QString& name) {
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            if (list->topLevelItem(r)->text(column) == name) {
+                return list->topLevelItem(r);
+            }
+        }
+        return nullptr;
+    }
+};
+
+} // namespace qp::test
