@@ -21,7 +21,6 @@ namespace {
 using cultivationWork::fields;
 using cultivationWork::joined;
 using cultivationWork::positive;
-using growthRequests::Prepared;
 using Purpose = Meditations::Purpose;
 
 constexpr int64_t INSIGHT_TYPE = TechniqueGrowth::INSIGHT_TYPE;
@@ -30,45 +29,22 @@ constexpr std::size_t MAX_DESCRIPTION_BYTES = 500;
 } // namespace
 
 void createOffer(const CallPtr& call) {
-    if (!call->speaksFor(call->request.data)) {
-        call->reply->send("-1");
-        return;
-    }
-    const int64_t playerId = call->session->playerId;
     const World& world = call->ctx.game.world();
-    const int64_t now = call->ctx.wallClock();
-    characterRequests::markPresence(*call);
-    call->ctx.store.run<Prepared>(
-        [playerId, now, &world](Stores& stores) {
-            const auto& rules = world.cultivationRules.techniques;
-            const auto character = cultivationWork::settled(stores, world, playerId, now);
-            if (!character) {
-                return Prepared::refuse("-1");
+    const auto& rules = TechniqueGrowth::rules(world);
+    growthRequests::creationOffer<TechniqueGrowth>(
+        call,
+        [&world, &rules](Stores&, const StoredCharacter& character) {
+            if (character.realm < rules.create.minRealm) {
+                return "-2" + ByteSet(separators::FIELD_SEPARATOR) + world.realm(rules.create.minRealm).name;
             }
-            if (character->realm < rules.create.minRealm) {
-                return Prepared::refuse("-2" + ByteSet(separators::FIELD_SEPARATOR) +
-                                        world.realm(rules.create.minRealm).name);
-            }
-            Prepared prepared;
-            prepared.insights = cultivationWork::insightList(stores, world.items, playerId, INSIGHT_TYPE);
-            if (prepared.insights.empty()) {
-                return Prepared::refuse("-3");
-            }
-            prepared.comprehension = cultivationWork::comprehension(world, *character);
-            return prepared;
+            return ByteSet();
         },
-        [call, playerId](std::optional<Prepared> prepared) {
-            if (!prepared || !prepared->refusal.empty()) {
-                call->reply->send(prepared ? prepared->refusal : ByteSet("-1"));
-                return;
-            }
-            const auto& rules = TechniqueGrowth::rules(call->ctx.game.world());
-            const auto attempt = meditationSteps::offer(call->ctx.game, playerId, Purpose::CreateTechnique, 0,
-                                                        rules.create.total, prepared->comprehension);
-            call->reply->send(joined({"1", prepared->insights, decimal(rules.create.cultivation),
-                                      decimal(rules.create.insights), decimal(attempt.total),
-                                      ByteSet(cultivationWork::outcome(attempt.success)), decimal(attempt.step)},
-                                     separators::FIELD_SEPARATOR));
+        "-3",
+        [&rules](const ByteSet& insights, const Meditations::Attempt& attempt) {
+            return joined({"1", insights, decimal(rules.create.cultivation), decimal(rules.create.insights),
+                           decimal(attempt.total), ByteSet(cultivationWork::outcome(attempt.success)),
+                           decimal(attempt.step)},
+                          separators::FIELD_SEPARATOR);
         });
 }
 

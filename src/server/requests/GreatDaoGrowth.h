@@ -17,6 +17,7 @@ struct GreatDaoGrowth {
     using Rules = CultivationRules::GreatDaos;
 
     static constexpr int64_t INSIGHT_TYPE = CultivationRules::DAO_INSIGHT_TYPE;
+    static constexpr Meditations::Purpose CREATE = Meditations::Purpose::CreateDao;
     static constexpr Meditations::Purpose BREAK = Meditations::Purpose::BreakDao;
     static constexpr const char* LOG_NAME = "great daos";
 

@@ -22,7 +22,6 @@ namespace {
 using cultivationWork::fields;
 using cultivationWork::joined;
 using cultivationWork::positive;
-using growthRequests::Prepared;
 using Purpose = Meditations::Purpose;
 
 constexpr int64_t INSIGHT_TYPE = GreatDaoGrowth::INSIGHT_TYPE;
@@ -63,40 +62,18 @@ void list(const CallPtr& call) {
 }
 
 void createOffer(const CallPtr& call) {
-    if (!call->speaksFor(call->request.data)) {
-        call->reply->send("-1");
-        return;
-    }
-    const int64_t playerId = call->session->playerId;
-    const World& world = call->ctx.game.world();
-    const int64_t now = call->ctx.wallClock();
-    characterRequests::markPresence(*call);
-    call->ctx.store.run<Prepared>(
-        [playerId, now, &world](Stores& stores) {
-            const auto character = cultivationWork::settled(stores, world, playerId, now);
-            if (!character || !mayCreate(stores, world.cultivationRules.greatDaos, *character)) {
-                return Prepared::refuse("-1");
-            }
-            Prepared prepared;
-            prepared.insights = cultivationWork::insightList(stores, world.items, playerId, INSIGHT_TYPE);
-            if (prepared.insights.empty()) {
-                return Prepared::refuse("-1");
-            }
-            prepared.comprehension = cultivationWork::comprehension(world, *character);
-            return prepared;
+    const auto& rules = GreatDaoGrowth::rules(call->ctx.game.world());
+    growthRequests::creationOffer<GreatDaoGrowth>(
+        call,
+        [&rules](Stores& stores, const StoredCharacter& character) {
+            return mayCreate(stores, rules, character) ? ByteSet() : ByteSet("-1");
         },
-        [call, playerId](std::optional<Prepared> prepared) {
-            if (!prepared || !prepared->refusal.empty()) {
-                call->reply->send("-1");
-                return;
-            }
-            const auto& rules = GreatDaoGrowth::rules(call->ctx.game.world());
-            const auto attempt = meditationSteps::offer(call->ctx.game, playerId, Purpose::CreateDao, 0,
-                                                        rules.create.total, prepared->comprehension);
-            call->reply->send(joined(
-                {prepared->insights, decimal(rules.create.cultivation), decimal(rules.create.insights),
-                 ByteSet(cultivationWork::outcome(attempt.success)), decimal(attempt.total), decimal(attempt.step)},
-                separators::FIELD_SEPARATOR));
+        "-1",
+        [&rules](const ByteSet& insights, const Meditations::Attempt& attempt) {
+            return joined({insights, decimal(rules.create.cultivation), decimal(rules.create.insights),
+                           ByteSet(cultivationWork::outcome(attempt.success)), decimal(attempt.total),
+                           decimal(attempt.step)},
+                          separators::FIELD_SEPARATOR);
         });
 }
 

@@ -29,6 +29,19 @@ template <class Kind> std::runtime_error failure(const char* what) {
     return std::runtime_error(std::string(Kind::LOG_NAME) + ": " + what);
 }
 
+// What an offer needs from the store: a refusal, or the insights and the 悟性 (and the level).
+struct Prepared {
+    static Prepared refuse(ByteSet answer) {
+        Prepared refused;
+        refused.refusal = std::move(answer);
+        return refused;
+    }
+    ByteSet refusal;
+    ByteSet insights;
+    int64_t comprehension = 0;
+    int64_t level = 1;
+};
+
 } // namespace
 
 template <class Kind> int64_t keyOf(const Call& call, ByteView separator) {
@@ -38,6 +51,45 @@ template <class Kind> int64_t keyOf(const Call& call, ByteView separator) {
     }
     const int64_t key = positive(parts[1]);
     return Kind::validKey(key) ? key : 0;
+}
+
+template <class Kind>
+void creationOffer(const CallPtr& call, CreationRefusal refusal, ByteView noInsights, CreationAnswer answer) {
+    if (!call->speaksFor(call->request.data)) {
+        call->reply->send("-1");
+        return;
+    }
+    const int64_t playerId = call->session->playerId;
+    const World& world = call->ctx.game.world();
+    const int64_t now = call->ctx.wallClock();
+    characterRequests::markPresence(*call);
+    call->ctx.store.run<Prepared>(
+        [playerId, now, &world, refusal = std::move(refusal), noInsights = ByteSet(noInsights)](Stores& stores) {
+            const auto character = cultivationWork::settled(stores, world, playerId, now);
+            if (!character) {
+                return Prepared::refuse("-1");
+            }
+            if (ByteSet refused = refusal(stores, *character); !refused.empty()) {
+                return Prepared::refuse(std::move(refused));
+            }
+            Prepared prepared;
+            prepared.insights = cultivationWork::insightList(stores, world.items, playerId, Kind::INSIGHT_TYPE);
+            if (prepared.insights.empty()) {
+                return Prepared::refuse(noInsights);
+            }
+            prepared.comprehension = cultivationWork::comprehension(world, *character);
+            return prepared;
+        },
+        [call, playerId, answer = std::move(answer)](std::optional<Prepared> prepared) {
+            if (!prepared || !prepared->refusal.empty()) {
+                call->reply->send(prepared ? prepared->refusal : ByteSet("-1"));
+                return;
+            }
+            const auto& rules = Kind::rules(call->ctx.game.world());
+            const auto attempt = meditationSteps::offer(call->ctx.game, playerId, Kind::CREATE, 0, rules.create.total,
+                                                        prepared->comprehension);
+            call->reply->send(answer(prepared->insights, attempt));
+        });
 }
 
 template <class Kind> void information(const CallPtr& call) {
@@ -221,6 +273,7 @@ template <class Kind> void breakthrough(const CallPtr& call) {
 
 #define QP_GROWTH_REQUESTS(Kind)                                                                                       \
     template int64_t keyOf<Kind>(const Call&, ByteView);                                                               \
+    template void creationOffer<Kind>(const CallPtr&, CreationRefusal, ByteView, CreationAnswer);                      \
     template void information<Kind>(const CallPtr&);                                                                   \
     template void pourable<Kind>(const CallPtr&);                                                                      \
     template void cultivate<Kind>(const CallPtr&);                                                                     \

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "protocol/Separators.h"
+#include "server/cultivation/Meditations.h"
 #include "server/requests/Call.h"
 #include "text/ByteSet.h"
 
 #include <cstdint>
+#include <functional>
 
 // Growing a technique or a great dao: the requests whose logic is the same for both. `Kind` is
 // TechniqueGrowth (requests "32" to "37", named by slot) or GreatDaoGrowth ("49" to "54", named
@@ -13,6 +15,11 @@
 // and the final request is granted only for an offered success, for the same key, no earlier
 // than the meditation allows, once. Whatever a request spends and gives changes in one store work
 // with its checks.
+namespace qp::server {
+struct StoredCharacter;
+struct Stores;
+} // namespace qp::server
+
 namespace qp::server::growthRequests {
 
 // The key of a request "id SEP key SEP" whose id is the player's; 0 when malformed.
@@ -39,17 +46,13 @@ template <class Kind> void insightCount(const CallPtr& call);
 // an insight of the kind the player carries, -5 fewer carried than the count, -1 malformed.
 template <class Kind> void breakthrough(const CallPtr& call);
 
-// What an offer needs from the store: a refusal, or the insights and the 悟性 (and the level).
-struct Prepared {
-    static Prepared refuse(ByteSet answer) {
-        Prepared refused;
-        refused.refusal = std::move(answer);
-        return refused;
-    }
-    ByteSet refusal;
-    ByteSet insights;
-    int64_t comprehension = 0;
-    int64_t level = 1;
-};
+// "26" / "44", the offer to create one: for the player's id, `refusal` answers for a settled
+// character that may not create one (empty when it may) and `noInsights` when the player carries
+// no insight of the kind; otherwise the creation meditation is offered and `answer` turns the
+// insights and the attempt into the reply. Anything else answers -1.
+using CreationRefusal = std::function<ByteSet(Stores&, const StoredCharacter&)>;
+using CreationAnswer = std::function<ByteSet(const ByteSet& insights, const Meditations::Attempt&)>;
+template <class Kind>
+void creationOffer(const CallPtr& call, CreationRefusal refusal, ByteView noInsights, CreationAnswer answer);
 
 } // namespace qp::server::growthRequests

@@ -17,6 +17,7 @@ struct TechniqueGrowth {
     using Rules = CultivationRules::Techniques;
 
     static constexpr int64_t INSIGHT_TYPE = CultivationRules::TECHNIQUE_INSIGHT_TYPE;
+    static constexpr Meditations::Purpose CREATE = Meditations::Purpose::CreateTechnique;
     static constexpr Meditations::Purpose BREAK = Meditations::Purpose::BreakTechnique;
     static constexpr const char* LOG_NAME = "techniques";
 
