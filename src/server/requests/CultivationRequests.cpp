@@ -87,11 +87,8 @@ void create(const CallPtr& call) {
                                if (held < rules.create.insights) {
                                    return ByteSet("-4");
                                }
-                               if (!cultivationWork::spend(stores, *character, rules.create.cultivation)) {
+                               if (!growthRequests::payForCreation<TechniqueGrowth>(stores, world, *character, insight)) {
                                    return ByteSet("-3");
-                               }
-                               if (!stores.backpacks.take(playerId, insight, rules.create.insights)) {
-                                   throw std::runtime_error("techniques: insights could not be taken");
                                }
                                technique.insights = decimal(insight);
                                technique.creatorId = playerId;

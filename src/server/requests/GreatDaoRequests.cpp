@@ -108,11 +108,8 @@ void create(const CallPtr& call) {
                                    stores.backpacks.quantity(playerId, insight) < rules.create.insights) {
                                    return ByteSet("-2");
                                }
-                               if (!cultivationWork::spend(stores, *character, rules.create.cultivation)) {
+                               if (!growthRequests::payForCreation<GreatDaoGrowth>(stores, world, *character, insight)) {
                                    return ByteSet("-3");
-                               }
-                               if (!stores.backpacks.take(playerId, insight, rules.create.insights)) {
-                                   throw std::runtime_error("great daos: insights could not be taken");
                                }
                                dao.insights = decimal(insight);
                                const int64_t id = stores.greatDaos.create(playerId, dao);

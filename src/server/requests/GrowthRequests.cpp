@@ -92,6 +92,18 @@ void creationOffer(const CallPtr& call, CreationRefusal refusal, ByteView noInsi
         });
 }
 
+template <class Kind>
+bool payForCreation(Stores& stores, const World& world, StoredCharacter& character, int64_t insight) {
+    const auto& create = Kind::rules(world).create;
+    if (!cultivationWork::spend(stores, character, create.cultivation)) {
+        return false;
+    }
+    if (!stores.backpacks.take(character.playerId, insight, create.insights)) {
+        throw failure<Kind>("insights could not be taken");
+    }
+    return true;
+}
+
 template <class Kind> void information(const CallPtr& call) {
     const int64_t key = keyOf<Kind>(*call);
     if (key == 0) {
@@ -274,6 +286,7 @@ template <class Kind> void breakthrough(const CallPtr& call) {
 #define QP_GROWTH_REQUESTS(Kind)                                                                                       \
     template int64_t keyOf<Kind>(const Call&, ByteView);                                                               \
     template void creationOffer<Kind>(const CallPtr&, CreationRefusal, ByteView, CreationAnswer);                      \
+    template bool payForCreation<Kind>(Stores&, const World&, StoredCharacter&, int64_t);                              \
     template void information<Kind>(const CallPtr&);                                                                   \
     template void pourable<Kind>(const CallPtr&);                                                                      \
     template void cultivate<Kind>(const CallPtr&);                                                                     \

@@ -8,18 +8,18 @@
 #include <cstdint>
 #include <functional>
 
-// Growing a technique or a great dao: the requests whose logic is the same for both. `Kind` is
-// TechniqueGrowth (requests "32" to "37", named by slot) or GreatDaoGrowth ("49" to "54", named
-// by great dao id); "key" below is that slot or id. A key not of the player's is refused like an
-// unknown one. Breakthrough is a timed meditation: the offer fixes its points, speed and outcome,
-// and the final request is granted only for an offered success, for the same key, no earlier
-// than the meditation allows, once. Whatever a request spends and gives changes in one store work
-// with its checks.
 namespace qp::server {
 struct StoredCharacter;
 struct Stores;
+struct World;
 } // namespace qp::server
 
+// Growing a technique or a great dao: the requests whose logic is the same for both. `Kind` is
+// TechniqueGrowth (requests "32" to "37", named by slot) or GreatDaoGrowth ("49" to "54", named
+// by great dao id; and the creation offers "26" and "44"); "key" below is that slot or id. A key not of the player's is
+// refused like an unknown one. Breakthrough is a timed meditation: the offer fixes its points, speed and outcome, and
+// the final request is granted only for an offered success, for the same key, no earlier than the meditation allows,
+// once. Whatever a request spends and gives changes in one store work with its checks.
 namespace qp::server::growthRequests {
 
 // The key of a request "id SEP key SEP" whose id is the player's; 0 when malformed.
@@ -54,5 +54,10 @@ using CreationRefusal = std::function<ByteSet(Stores&, const StoredCharacter&)>;
 using CreationAnswer = std::function<ByteSet(const ByteSet& insights, const Meditations::Attempt&)>;
 template <class Kind>
 void creationOffer(const CallPtr& call, CreationRefusal refusal, ByteView noInsights, CreationAnswer answer);
+// In the store work of a creation ("27" / "45"): spends the creation's cultivation and takes its
+// insights. False (nothing spent) when the character has too little cultivation; throws when the
+// insights, checked before, cannot be taken, so the work rolls back.
+template <class Kind>
+bool payForCreation(Stores& stores, const World& world, StoredCharacter& character, int64_t insight);
 
 } // namespace qp::server::growthRequests
