@@ -21,6 +21,7 @@ namespace {
 using cultivationWork::fields;
 using cultivationWork::joined;
 using cultivationWork::positive;
+using growthRequests::payForCreation;
 using Purpose = Meditations::Purpose;
 
 constexpr int64_t INSIGHT_TYPE = TechniqueGrowth::INSIGHT_TYPE;
@@ -87,7 +88,7 @@ void create(const CallPtr& call) {
                                if (held < rules.create.insights) {
                                    return ByteSet("-4");
                                }
-                               if (!growthRequests::payForCreation<TechniqueGrowth>(stores, world, *character, insight)) {
+                               if (!payForCreation<TechniqueGrowth>(stores, world, *character, insight)) {
                                    return ByteSet("-3");
                                }
                                technique.insights = decimal(insight);

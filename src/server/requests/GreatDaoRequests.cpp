@@ -22,6 +22,7 @@ namespace {
 using cultivationWork::fields;
 using cultivationWork::joined;
 using cultivationWork::positive;
+using growthRequests::payForCreation;
 using Purpose = Meditations::Purpose;
 
 constexpr int64_t INSIGHT_TYPE = GreatDaoGrowth::INSIGHT_TYPE;
@@ -108,7 +109,7 @@ void create(const CallPtr& call) {
                                    stores.backpacks.quantity(playerId, insight) < rules.create.insights) {
                                    return ByteSet("-2");
                                }
-                               if (!growthRequests::payForCreation<GreatDaoGrowth>(stores, world, *character, insight)) {
+                               if (!payForCreation<GreatDaoGrowth>(stores, world, *character, insight)) {
                                    return ByteSet("-3");
                                }
                                dao.insights = decimal(insight);
