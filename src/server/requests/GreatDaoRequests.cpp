@@ -3,6 +3,8 @@
 #include "protocol/Separators.h"
 #include "server/cultivation/CultivationWork.h"
 #include "server/requests/CharacterRequests.h"
+#include "server/requests/GreatDaoGrowth.h"
+#include "server/requests/GrowthRequests.h"
 #include "server/requests/MeditationSteps.h"
 #include "server/requests/StoreAnswer.h"
 #include "server/store/Stores.h"
@@ -12,7 +14,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
+#include <stdexcept>
 
 namespace qp::server::greatDaoRequests {
 namespace {
@@ -20,29 +22,16 @@ namespace {
 using cultivationWork::fields;
 using cultivationWork::joined;
 using cultivationWork::positive;
+using growthRequests::payForCreation;
 using Purpose = Meditations::Purpose;
 
-constexpr int64_t INSIGHT_TYPE = CultivationRules::DAO_INSIGHT_TYPE;
+constexpr int64_t INSIGHT_TYPE = GreatDaoGrowth::INSIGHT_TYPE;
 constexpr int64_t DAO_TYPE = ItemCatalog::LAST_TYPE; // 大道
 constexpr std::size_t MAX_DESCRIPTION_BYTES = 1000;
 constexpr ByteView SOURCE_DAO = "3";
 
-const CultivationRules::GreatDaos& rulesOf(const Call& call) {
-    return call.ctx.game.world().cultivationRules.greatDaos;
-}
-
 ByteSet pictureOf(const Game& game, const GreatDao& d) {
     return d.picture.empty() ? game.pictureLink(game.world().cultivationRules.greatDaos.picture) : d.picture;
-}
-
-// The great dao id of a request "id SEP dao id SEP" whose id is the player's; 0 when malformed.
-int64_t daoOf(const Call& call, ByteView separator = separators::FIELD_SEPARATOR) {
-    const auto parts = fields(call.request.data, separator);
-    return parts.size() == 2 && call.speaksFor(parts[0]) ? positive(parts[1]) : 0;
-}
-
-LevelMode modeOf(const CultivationRules::GreatDaos& rules, const GreatDao& d) {
-    return cultivationRules::mode(rules.levels, d.level, d.progress);
 }
 
 // Whether the player may create another great dao: the realm and the count allow it.
@@ -50,18 +39,6 @@ bool mayCreate(Stores& stores, const CultivationRules::GreatDaos& rules, const S
     return character.realm >= rules.create.minRealm &&
            static_cast<int64_t>(stores.greatDaos.list(character.playerId).size()) < rules.maxCount;
 }
-
-struct Prepared {
-    static Prepared refuse(ByteSet answer) {
-        Prepared refused;
-        refused.refusal = std::move(answer);
-        return refused;
-    }
-    ByteSet refusal;
-    ByteSet insights;
-    int64_t comprehension = 0;
-    int64_t level = 1;
-};
 
 } // namespace
 
@@ -86,40 +63,18 @@ void list(const CallPtr& call) {
 }
 
 void createOffer(const CallPtr& call) {
-    if (!call->speaksFor(call->request.data)) {
-        call->reply->send("-1");
-        return;
-    }
-    const int64_t playerId = call->session->playerId;
-    const World& world = call->ctx.game.world();
-    const int64_t now = call->ctx.wallClock();
-    characterRequests::markPresence(*call);
-    call->ctx.store.run<Prepared>(
-        [playerId, now, &world](Stores& stores) {
-            const auto character = cultivationWork::settled(stores, world, playerId, now);
-            if (!character || !mayCreate(stores, world.cultivationRules.greatDaos, *character)) {
-                return Prepared::refuse("-1");
-            }
-            Prepared prepared;
-            prepared.insights = cultivationWork::insightList(stores, world.items, playerId, INSIGHT_TYPE);
-            if (prepared.insights.empty()) {
-                return Prepared::refuse("-1");
-            }
-            prepared.comprehension = cultivationWork::comprehension(world, *character);
-            return prepared;
+    const auto& rules = GreatDaoGrowth::rules(call->ctx.game.world());
+    growthRequests::creationOffer<GreatDaoGrowth>(
+        call,
+        [&rules](Stores& stores, const StoredCharacter& character) {
+            return mayCreate(stores, rules, character) ? ByteSet() : ByteSet("-1");
         },
-        [call, playerId](std::optional<Prepared> prepared) {
-            if (!prepared || !prepared->refusal.empty()) {
-                call->reply->send("-1");
-                return;
-            }
-            const auto& rules = rulesOf(*call);
-            const auto attempt = meditationSteps::offer(call->ctx.game, playerId, Purpose::CreateDao, 0,
-                                                        rules.create.total, prepared->comprehension);
-            call->reply->send(joined(
-                {prepared->insights, decimal(rules.create.cultivation), decimal(rules.create.insights),
-                 ByteSet(cultivationWork::outcome(attempt.success)), decimal(attempt.total), decimal(attempt.step)},
-                separators::FIELD_SEPARATOR));
+        "-1",
+        [&rules](const ByteSet& insights, const Meditations::Attempt& attempt) {
+            return joined({insights, decimal(rules.create.cultivation), decimal(rules.create.insights),
+                           ByteSet(cultivationWork::outcome(attempt.success)), decimal(attempt.total),
+                           decimal(attempt.step)},
+                          separators::FIELD_SEPARATOR);
         });
 }
 
@@ -154,11 +109,8 @@ void create(const CallPtr& call) {
                                    stores.backpacks.quantity(playerId, insight) < rules.create.insights) {
                                    return ByteSet("-2");
                                }
-                               if (!cultivationWork::spend(stores, *character, rules.create.cultivation)) {
+                               if (!payForCreation<GreatDaoGrowth>(stores, world, *character, insight)) {
                                    return ByteSet("-3");
-                               }
-                               if (!stores.backpacks.take(playerId, insight, rules.create.insights)) {
-                                   throw std::runtime_error("great daos: insights could not be taken");
                                }
                                dao.insights = decimal(insight);
                                const int64_t id = stores.greatDaos.create(playerId, dao);
@@ -170,186 +122,8 @@ void create(const CallPtr& call) {
                            });
 }
 
-void information(const CallPtr& call) {
-    const int64_t id = daoOf(*call);
-    if (id <= 0) {
-        call->reply->send("-1");
-        return;
-    }
-    const int64_t playerId = call->session->playerId;
-    const auto& rules = rulesOf(*call);
-    answerFromStore(call, "-1", [playerId, id, &rules](Stores& stores) {
-        const auto d = stores.greatDaos.find(playerId, id);
-        if (!d) {
-            return ByteSet("-1");
-        }
-        return joined({decimal(static_cast<int64_t>(modeOf(rules, *d))),
-                       decimal(cultivationRules::levelTotal(rules.levels, d->level)), decimal(d->progress)},
-                      separators::FIELD_SEPARATOR);
-    });
-}
-
-void pourable(const CallPtr& call) {
-    const int64_t id = daoOf(*call);
-    if (id <= 0) {
-        call->reply->send("-1");
-        return;
-    }
-    const int64_t playerId = call->session->playerId;
-    const World& world = call->ctx.game.world();
-    const int64_t now = call->ctx.wallClock();
-    answerFromStore(call, "-1", [playerId, id, now, &world](Stores& stores) {
-        const auto& rules = world.cultivationRules.greatDaos;
-        const auto d = stores.greatDaos.find(playerId, id);
-        const auto character = cultivationWork::settled(stores, world, playerId, now);
-        if (!d || !character) {
-            return ByteSet("-1");
-        }
-        if (modeOf(rules, *d) != LevelMode::Cultivate) {
-            return ByteSet("0");
-        }
-        const int64_t room = cultivationRules::levelTotal(rules.levels, d->level) - d->progress;
-        return decimal(std::clamp<int64_t>(character->cultivation, 0, room));
-    });
-}
-
-void cultivate(const CallPtr& call) {
-    const auto parts = fields(call->request.data, separators::FIELD_SEPARATOR);
-    const int64_t id = parts.size() == 3 ? positive(parts[1]) : 0;
-    const auto amount = parts.size() == 3 ? cultivationWork::amount(parts[2]) : std::nullopt;
-    if (id <= 0 || !amount || !call->speaksFor(parts[0])) {
-        call->reply->send("-1");
-        return;
-    }
-    if (*amount <= 0) {
-        call->reply->send("-3");
-        return;
-    }
-    const int64_t playerId = call->session->playerId;
-    const World& world = call->ctx.game.world();
-    const int64_t now = call->ctx.wallClock();
-    characterRequests::markPresence(*call);
-    answerFromStore(call, "-1", [playerId, id, now, poured = *amount, &world](Stores& stores) {
-        const auto& rules = world.cultivationRules.greatDaos;
-        auto d = stores.greatDaos.find(playerId, id);
-        auto character = cultivationWork::settled(stores, world, playerId, now);
-        if (!d || !character) {
-            return ByteSet("-1");
-        }
-        const int64_t room = cultivationRules::levelTotal(rules.levels, d->level) - d->progress;
-        if (modeOf(rules, *d) != LevelMode::Cultivate || poured > room) {
-            return ByteSet("-3");
-        }
-        if (!cultivationWork::spend(stores, *character, poured)) {
-            return ByteSet("-2");
-        }
-        d->progress += poured;
-        if (!stores.greatDaos.update(playerId, *d)) {
-            throw std::runtime_error("great daos: cultivation could not be stored");
-        }
-        return ByteSet("1");
-    });
-}
-
-void breakthroughOffer(const CallPtr& call) {
-    const int64_t id = daoOf(*call);
-    if (id <= 0) {
-        call->reply->send("-1");
-        return;
-    }
-    const int64_t playerId = call->session->playerId;
-    const World& world = call->ctx.game.world();
-    const int64_t now = call->ctx.wallClock();
-    characterRequests::markPresence(*call);
-    call->ctx.store.run<Prepared>(
-        [playerId, id, now, &world](Stores& stores) {
-            const auto& rules = world.cultivationRules.greatDaos;
-            const auto d = stores.greatDaos.find(playerId, id);
-            const auto character = cultivationWork::settled(stores, world, playerId, now);
-            if (!d || !character || modeOf(rules, *d) != LevelMode::Breakthrough) {
-                return Prepared::refuse("-1");
-            }
-            Prepared prepared;
-            prepared.insights = cultivationWork::insightList(stores, world.items, playerId, INSIGHT_TYPE);
-            if (prepared.insights.empty()) {
-                return Prepared::refuse("-2");
-            }
-            prepared.comprehension = cultivationWork::comprehension(world, *character);
-            prepared.level = d->level;
-            return prepared;
-        },
-        [call, playerId, id](std::optional<Prepared> prepared) {
-            if (!prepared || !prepared->refusal.empty()) {
-                call->reply->send(prepared ? prepared->refusal : ByteSet("-1"));
-                return;
-            }
-            const auto& levels = rulesOf(*call).levels;
-            const auto attempt = meditationSteps::offer(call->ctx.game, playerId, Purpose::BreakDao, id,
-                                                        levels.breakthroughTotal, prepared->comprehension);
-            call->reply->send(joined(
-                {prepared->insights, decimal(cultivationRules::maxInsights(levels, prepared->level)),
-                 decimal(attempt.total), decimal(attempt.step), ByteSet(cultivationWork::outcome(attempt.success))},
-                separators::FIELD_SEPARATOR));
-        });
-}
-
-void insightCount(const CallPtr& call) {
-    const auto parts = fields(call->request.data, separators::FIELD_SEPARATOR);
-    const int64_t insight = parts.size() == 2 ? positive(parts[1]) : 0;
-    if (insight <= 0 || !call->speaksFor(parts[0])) {
-        call->reply->send("-1");
-        return;
-    }
-    const int64_t playerId = call->session->playerId;
-    const ItemCatalog& items = call->ctx.game.world().items;
-    answerFromStore(call, "-1", [playerId, insight, &items](Stores& stores) {
-        const int64_t held =
-            cultivationWork::isInsight(items, insight, INSIGHT_TYPE) ? stores.backpacks.quantity(playerId, insight) : 0;
-        return held > 0 ? decimal(held) : ByteSet("-2");
-    });
-}
-
-void breakthrough(const CallPtr& call) {
-    const auto parts = fields(call->request.data, separators::FIELD_SEPARATOR);
-    const int64_t id = parts.size() == 4 ? positive(parts[1]) : 0;
-    const int64_t insight = parts.size() == 4 ? positive(parts[2]) : 0;
-    const auto count = parts.size() == 4 ? cultivationWork::amount(parts[3]) : std::nullopt;
-    if (id <= 0 || !count || *count <= 0 || !call->speaksFor(parts[0])) {
-        call->reply->send("-1");
-        return;
-    }
-    const int64_t playerId = call->session->playerId;
-    const World& world = call->ctx.game.world();
-    characterRequests::markPresence(*call);
-    meditationSteps::grant(call, Purpose::BreakDao, id, "-2",
-                           [playerId, id, insight, fused = *count, &world](Stores& stores) {
-                               const auto& rules = world.cultivationRules.greatDaos;
-                               auto d = stores.greatDaos.find(playerId, id);
-                               if (!d || modeOf(rules, *d) != LevelMode::Breakthrough) {
-                                   return ByteSet("-2");
-                               }
-                               if (fused > cultivationRules::maxInsights(rules.levels, d->level)) {
-                                   return ByteSet("-3");
-                               }
-                               if (!cultivationWork::isInsight(world.items, insight, INSIGHT_TYPE) ||
-                                   stores.backpacks.quantity(playerId, insight) <= 0) {
-                                   return ByteSet("-4");
-                               }
-                               if (!stores.backpacks.take(playerId, insight, fused)) {
-                                   return ByteSet("-5");
-                               }
-                               d->level += 1;
-                               d->progress = 0;
-                               d->insights = cultivationWork::withKind(d->insights, insight);
-                               if (!stores.greatDaos.update(playerId, *d)) {
-                                   throw std::runtime_error("great daos: a breakthrough could not be stored");
-                               }
-                               return ByteSet("1");
-                           });
-}
-
 void dissipate(const CallPtr& call) {
-    const int64_t id = daoOf(*call, separators::BAR_SEPARATOR);
+    const int64_t id = growthRequests::keyOf<GreatDaoGrowth>(*call, separators::BAR_SEPARATOR);
     if (id <= 0) {
         call->reply->send("-1");
         return;

@@ -2,11 +2,12 @@
 
 #include "server/requests/Call.h"
 
-// Great daos: the list, creating one from a 道悟 in a timed meditation, cultivating and breaking
-// through, dissipating, and the detail of an own great dao. A great dao is named by its id; the
-// id of anyone else's is refused like an unknown one. Offers and finals follow the rules of
-// techniques (cultivationRequests): the final request is granted only for an offered success,
-// for the same great dao, once, and no earlier than the meditation allows.
+// Great daos: the list, creating one from a 道悟 in a timed meditation, dissipating, and the
+// detail of an own great dao. A great dao is named by its id; the id of anyone else's is refused
+// like an unknown one. The creation offer and final follow the rules of techniques
+// (cultivationRequests): the final request is granted only for an offered success, once, and no
+// earlier than the meditation allows. Cultivating a great dao and breaking through ("49" to
+// "54") are growthRequests with GreatDaoGrowth.
 namespace qp::server::greatDaoRequests {
 
 // "43": id. Rows link "|&|" name "|&|" level "|&|" id, "|￥|" apart, then "|）|" and how many.
@@ -18,20 +19,6 @@ void createOffer(const CallPtr& call);
 // the player carries (or too few), -3 too little cultivation, -1 anything else (no due success
 // offered, bad texts); 0 when the store failed.
 void create(const CallPtr& call);
-// "49": id "|&|" great dao id "|&|". mode "|&|" total "|&|" current; -1 for none of the player's.
-void information(const CallPtr& call);
-// "50": id "|&|" great dao id "|&|". The cultivation that may be poured in now.
-void pourable(const CallPtr& call);
-// "51": id "|&|" great dao id "|&|" amount "|&|". 1; -2 more than the player has, -3 an amount
-// that is not positive or beyond what the level still takes, -1 otherwise.
-void cultivate(const CallPtr& call);
-// "52": id "|&|" great dao id "|&|". insights "|&|" most of one kind "|&|" total "|&|" step
-// "|&|" outcome; -2 without any 道悟, -1 otherwise.
-void breakthroughOffer(const CallPtr& call);
-// "53": id "|&|" insight id. How many of that 道悟 the player carries; -2 none, -1 malformed.
-void insightCount(const CallPtr& call);
-// "54": id "|&|" great dao id "|&|" insight id "|&|" count "|&|". As "37" of techniques.
-void breakthrough(const CallPtr& call);
 // "55": id "|" great dao id "|". 1 when the player's own great dao is gone; -2 when the player
 // has no such great dao, -1 malformed.
 void dissipate(const CallPtr& call);

@@ -8,10 +8,13 @@
 #include "server/requests/ContentRequests.h"
 #include "server/requests/CultivationRequests.h"
 #include "server/requests/GatheringRequests.h"
+#include "server/requests/GreatDaoGrowth.h"
 #include "server/requests/GreatDaoRequests.h"
+#include "server/requests/GrowthRequests.h"
 #include "server/requests/ItemRequests.h"
 #include "server/requests/PlaceRequests.h"
 #include "server/requests/SocialRequests.h"
+#include "server/requests/TechniqueGrowth.h"
 #include "server/requests/TechniqueRequests.h"
 #include "server/requests/TradeRequests.h"
 #include "server/session/SessionRegistry.h"
@@ -67,12 +70,12 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"29", {"-1", techniqueRequests::equippable}},
         {"30", {"-1", techniqueRequests::equipped}},
         {"31", {"-1", techniqueRequests::equip}},
-        {"32", {"-1", cultivationRequests::information}},
-        {"33", {"-1", cultivationRequests::pourable}},
-        {"34", {"-1", cultivationRequests::cultivate}},
-        {"35", {"-1", cultivationRequests::breakthroughOffer}},
-        {"36", {"-1", cultivationRequests::insightCount}},
-        {"37", {"-1", cultivationRequests::breakthrough}},
+        {"32", {"-1", growthRequests::information<TechniqueGrowth>}},
+        {"33", {"-1", growthRequests::pourable<TechniqueGrowth>}},
+        {"34", {"-1", growthRequests::cultivate<TechniqueGrowth>}},
+        {"35", {"-1", growthRequests::breakthroughOffer<TechniqueGrowth>}},
+        {"36", {"-1", growthRequests::insightCount<TechniqueGrowth>}},
+        {"37", {"-1", growthRequests::breakthrough<TechniqueGrowth>}},
         {"38", {"-1", techniqueRequests::engrave}},
         {"40", {"-1", cultivationRequests::upgrade}},
         {"41", {"-1", techniqueRequests::destroy}},
@@ -81,12 +84,12 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"43", {"-1", greatDaoRequests::list}},
         {"44", {"-1", greatDaoRequests::createOffer}},
         {"45", {"-1", greatDaoRequests::create}},
-        {"49", {"-1", greatDaoRequests::information}},
-        {"50", {"-1", greatDaoRequests::pourable}},
-        {"51", {"-1", greatDaoRequests::cultivate}},
-        {"52", {"-1", greatDaoRequests::breakthroughOffer}},
-        {"53", {"-1", greatDaoRequests::insightCount}},
-        {"54", {"-1", greatDaoRequests::breakthrough}},
+        {"49", {"-1", growthRequests::information<GreatDaoGrowth>}},
+        {"50", {"-1", growthRequests::pourable<GreatDaoGrowth>}},
+        {"51", {"-1", growthRequests::cultivate<GreatDaoGrowth>}},
+        {"52", {"-1", growthRequests::breakthroughOffer<GreatDaoGrowth>}},
+        {"53", {"-1", growthRequests::insightCount<GreatDaoGrowth>}},
+        {"54", {"-1", growthRequests::breakthrough<GreatDaoGrowth>}},
         {"55", {"-1", greatDaoRequests::dissipate}},
         // buildings: foundations and annexes
         {"17", {"-1", buildingRequests::openFoundation}},

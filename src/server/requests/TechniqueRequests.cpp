@@ -3,7 +3,9 @@
 #include "protocol/Separators.h"
 #include "server/cultivation/CultivationWork.h"
 #include "server/requests/CharacterRequests.h"
+#include "server/requests/GrowthRequests.h"
 #include "server/requests/StoreAnswer.h"
+#include "server/requests/TechniqueGrowth.h"
 #include "server/store/Stores.h"
 #include "server/world/Game.h"
 #include "text/Gbk.h"
@@ -22,10 +24,6 @@ using cultivationWork::positive;
 
 constexpr ByteView SOURCE_TECHNIQUE = "1";
 
-bool techniqueSlot(int64_t slot) {
-    return slot >= 1 && slot <= CultivationRules::TECHNIQUE_SLOTS;
-}
-
 bool equipSlot(int64_t slot) {
     return slot >= 1 && slot <= CultivationRules::EQUIP_SLOTS;
 }
@@ -36,12 +34,7 @@ ByteSet iconLink(const Game& game, const Technique& t) {
 
 // The slot of a request "id SEP slot SEP" whose id is the player's; 0 when malformed.
 int64_t slotOf(const Call& call, ByteView separator) {
-    const auto parts = fields(call.request.data, separator);
-    if (parts.size() != 2 || !call.speaksFor(parts[0])) {
-        return 0;
-    }
-    const int64_t slot = positive(parts[1]);
-    return techniqueSlot(slot) ? slot : 0;
+    return growthRequests::keyOf<TechniqueGrowth>(call, separator);
 }
 
 } // namespace
@@ -102,7 +95,7 @@ void equip(const CallPtr& call) {
     const auto parts = fields(call->request.data, separators::FIELD_SEPARATOR);
     const int64_t slot = parts.size() == 3 ? positive(parts[1]) : 0;
     const int64_t equipAt = parts.size() == 3 ? positive(parts[2]) : 0;
-    if (!techniqueSlot(slot) || !equipSlot(equipAt) || !call->speaksFor(parts[0])) {
+    if (!TechniqueGrowth::validKey(slot) || !equipSlot(equipAt) || !call->speaksFor(parts[0])) {
         call->reply->send("-1");
         return;
     }
@@ -242,7 +235,7 @@ bool detail(const CallPtr& call) {
         return false;
     }
     const int64_t slot = positive(parts[1]);
-    if (!techniqueSlot(slot) || !call->speaksFor(parts[0])) {
+    if (!TechniqueGrowth::validKey(slot) || !call->speaksFor(parts[0])) {
         call->reply->send("-1");
         return true;
     }
