@@ -15,7 +15,7 @@ constexpr std::size_t STACK_FIELDS = 5;
 
 BackpackStack stackOf(const std::array<ByteView, STACK_FIELDS>& fields) {
     return BackpackStack{fromGbk(fields[0]), fromGbk(fields[1]), fromGbk(fields[2]),
-                         ItemTypeTable::nameOf(fromGbk(fields[3])), fromGbk(fields[4])};
+                         ItemTypeTable::nameOf(fields[3]), fromGbk(fields[4])};
 }
 
 } // namespace

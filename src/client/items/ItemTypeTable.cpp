@@ -27,18 +27,32 @@ constexpr std::array<Row, 12> ROWS{{
 
 } // namespace
 
-QString ItemTypeTable::nameOf(const QString& code) {
-    // The names as strings once, shared by every copy handed out (lists name every row).
+namespace {
+
+// The names as strings once, shared by every copy handed out.
+const std::array<QString, ROWS.size()>& names() {
     static const std::array<QString, ROWS.size()> NAMES = [] {
-        std::array<QString, ROWS.size()> names;
+        std::array<QString, ROWS.size()> all;
         for (std::size_t i = 0; i < ROWS.size(); ++i) {
-            names[i] = QString::fromUtf8(ROWS[i].name);
+            all[i] = QString::fromUtf8(ROWS[i].name);
         }
-        return names;
+        return all;
     }();
+    return NAMES;
+}
+
+} // namespace
+
+QString ItemTypeTable::nameOf(const QString& code) {
+    // Codes are ASCII: a character Latin-1 cannot hold becomes '?', which matches no row.
+    const QByteArray latin = code.toLatin1();
+    return nameOf(ByteView(latin.constData(), static_cast<std::size_t>(latin.size())));
+}
+
+QString ItemTypeTable::nameOf(ByteView code) {
     for (std::size_t i = 0; i < ROWS.size(); ++i) {
-        if (code == QLatin1String(ROWS[i].code)) {
-            return NAMES[i];
+        if (code == ROWS[i].code) {
+            return names()[i];
         }
     }
     return QStringLiteral("其他");
