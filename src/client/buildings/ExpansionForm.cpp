@@ -26,14 +26,12 @@
 namespace qp {
 namespace {
 
+using ui::prompt;
+
 constexpr int FORM_WIDTH = 580;
 constexpr int FORM_HEIGHT = 360;
 constexpr QSize PICTURE_SIZE(192, 120);
 constexpr int LEFT_COLUMN_WIDTH = 210;
-
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
 
 } // namespace
 
@@ -99,7 +97,7 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     request.add(m_context.session.sessionTokenText());
     request.add(m_context.session.currentPlace.get());
     request.add(m_context.session.expansionType.load());
-    requestInBackground(m_context, this, "23", request.build(), [] { prompt(MaterialExchange::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "23", request.build(), [] { prompt(ui::NETWORK_FAILURE); });
 }
 
 ExpansionForm::~ExpansionForm() {

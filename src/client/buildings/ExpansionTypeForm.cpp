@@ -22,12 +22,10 @@
 namespace qp {
 namespace {
 
+using ui::prompt;
+
 constexpr int FORM_WIDTH = 304;
 constexpr int FORM_HEIGHT = 144;
-
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
 
 } // namespace
 
@@ -85,7 +83,7 @@ void ExpansionTypeForm::confirm() {
     fields.add(m_context.session.sessionTokenText());
     fields.add(m_context.session.currentPlace.get());
     fields.add(ExpansionTypes::codeOf(m_types->currentText()));
-    requestInBackground(m_context, this, "22", fields.build(), [] { prompt(MaterialExchange::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "22", fields.build(), [] { prompt(ui::NETWORK_FAILURE); });
 }
 
 // -4 is the server's yes: the annex may be built here with what the player carries.

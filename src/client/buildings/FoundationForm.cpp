@@ -34,6 +34,8 @@
 namespace qp {
 namespace {
 
+using ui::prompt;
+
 constexpr int FORM_WIDTH = 608;
 constexpr int FORM_HEIGHT = 437;
 constexpr QSize PICTURE_SIZE(176, 120);
@@ -43,14 +45,6 @@ constexpr QSize LEAVE_PROMPT_SIZE(360, 150);
 
 const QString WITHDRAW_CAPTION = QStringLiteral("撤回");
 const QString LEAVE_TEXT = QStringLiteral("当前退出，您添加入的材料将不会返还哦！\r\n\r\n是否还要抛弃材料退出？");
-
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
-
-QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
-    return ui::named<QPushButton>(name, caption, parent);
-}
 
 // The caption of a control and the control, as one row of a grid.
 void addRow(QGridLayout* grid, const QString& caption, QWidget* control) {
@@ -122,9 +116,9 @@ FoundationForm::FoundationForm(ClientContext& context, QWidget* owner)
                     hiddenRows));
     hiddenRows->hide();
 
-    auto* imageButton = button(QStringLiteral("设置建筑形象"), "imageButton", this);
-    auto* createButton = button(QStringLiteral("创 建"), "createButton", this);
-    auto* storyButton = button(QStringLiteral("背景故事"), "storyButton", this);
+    auto* imageButton = ui::named<QPushButton>("imageButton", QStringLiteral("设置建筑形象"), this);
+    auto* createButton = ui::named<QPushButton>("createButton", QStringLiteral("创 建"), this);
+    auto* storyButton = ui::named<QPushButton>("storyButton", QStringLiteral("背景故事"), this);
     connect(imageButton, &QPushButton::clicked, this, [this] {
         m_links->show();
         m_links->raise();
@@ -192,8 +186,8 @@ void FoundationForm::buildLeavePrompt() {
     auto* text = ui::named<QLabel>("leaveText", LEAVE_TEXT, m_leave);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    auto* yes = button(QStringLiteral("是"), "leaveYesButton", m_leave);
-    auto* no = button(QStringLiteral("否"), "leaveNoButton", m_leave);
+    auto* yes = ui::named<QPushButton>("leaveYesButton", QStringLiteral("是"), m_leave);
+    auto* no = ui::named<QPushButton>("leaveNoButton", QStringLiteral("否"), m_leave);
     connect(yes, &QPushButton::clicked, this, &FoundationForm::closeNow);
     connect(no, &QPushButton::clicked, m_leave, &QWidget::hide);
     auto* buttons = new QHBoxLayout;
@@ -213,7 +207,7 @@ void FoundationForm::refresh() {
     FieldList fields(separators::FIELD_SEPARATOR);
     fields.add(m_context.session.sessionTokenText());
     fields.add(m_context.session.currentPlace.get());
-    requestInBackground(m_context, this, "17", fields.build(), [] { prompt(MaterialExchange::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "17", fields.build(), [] { prompt(ui::NETWORK_FAILURE); });
 }
 
 void FoundationForm::onMaterialReply(int kind, const ByteSet& data) {
@@ -327,7 +321,7 @@ void FoundationForm::withdraw() {
     button->setEnabled(false);
     requestInBackground(m_context, this, "20", fields.build(), [this] {
         restoreWithdraw();
-        prompt(MaterialExchange::NETWORK_FAILURE);
+        prompt(ui::NETWORK_FAILURE);
     });
 }
 
@@ -379,8 +373,7 @@ void FoundationForm::create() {
         prompt(refusal);
         return;
     }
-    requestInBackground(m_context, this, "21", FoundationRequest::build(draft),
-                        [] { prompt(MaterialExchange::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "21", FoundationRequest::build(draft), [] { prompt(ui::NETWORK_FAILURE); });
 }
 
 // A positive number is the key of the new building, where the player now stands; negative

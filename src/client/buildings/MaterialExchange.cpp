@@ -23,12 +23,10 @@
 namespace qp {
 namespace {
 
+using ui::prompt;
+
 // The constant the owned-count request carries after the stack.
 constexpr ByteView OWNED_QUERY = "3";
-
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
 
 // A shown text read by the number rule (an empty cell reads 0).
 int numberOf(const QString& text) {
@@ -169,7 +167,7 @@ void MaterialExchange::choose(int index) {
     fields.add(m_context.session.sessionTokenText());
     fields.add(static_cast<int32_t>(m_choices->itemData(index).toInt()));
     fields.add(OWNED_QUERY);
-    requestInBackground(m_context, this, m_setup.ownedCode, fields.build(), [] { prompt(NETWORK_FAILURE); });
+    requestInBackground(m_context, this, m_setup.ownedCode, fields.build(), [] { prompt(ui::NETWORK_FAILURE); });
 }
 
 void MaterialExchange::sendAdd() {
@@ -181,7 +179,7 @@ void MaterialExchange::sendAdd() {
     fields.add(m_context.session.sessionTokenText());
     fields.add(*stack);
     fields.add(static_cast<int32_t>(m_quantity->value()));
-    requestInBackground(m_context, this, m_setup.addCode, fields.build(), [] { prompt(NETWORK_FAILURE); });
+    requestInBackground(m_context, this, m_setup.addCode, fields.build(), [] { prompt(ui::NETWORK_FAILURE); });
 }
 
 std::optional<AddedMaterial> MaterialExchange::onAddReply(const ByteSet& data) {

@@ -42,7 +42,6 @@ public:
         bool detailsOnRightClick = false;
     };
 
-    static inline const QString NETWORK_FAILURE = QStringLiteral("服务器繁忙或网络连接失败！请稍候重试！");
 
     MaterialExchange(ClientContext& context, const Setup& setup, QWidget* parent);
 

@@ -337,9 +337,8 @@ void CharacterCreationForm::startGame() {
     }
     fields.add(toGbk(m_avatarLink));
     QPointer<CharacterCreationForm> self(this);
-    requestInBackground(m_context, this, "06", fields.build(), [self] {
-        self->tell(QStringLiteral("服务器繁忙或网络连接失败！请稍候重试！"), TITLE_WARNING, true);
-    });
+    requestInBackground(m_context, this, "06", fields.build(),
+                        [self] { self->tell(ui::NETWORK_FAILURE, TITLE_WARNING, true); });
 }
 
 void CharacterCreationForm::onPoolReply(const ByteSet& data) {

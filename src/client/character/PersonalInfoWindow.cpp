@@ -136,7 +136,7 @@ void PersonalInfoWindow::confirmBodyImage() {
         QPointer<PersonalInfoWindow> self(this);
         requestInBackground(m_context, this, "61", fields.build(), [self] {
             self->m_confirm->setEnabled(true);
-            self->prompt(QStringLiteral("服务器繁忙或网络连接失败！请稍候重试！"));
+            self->prompt(ui::NETWORK_FAILURE);
         });
     });
 }

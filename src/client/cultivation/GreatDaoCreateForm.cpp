@@ -26,11 +26,9 @@
 namespace qp {
 namespace {
 
-const QString TOO_DULL = QStringLiteral("您的悟性太低了！");
+using ui::prompt;
 
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
+const QString TOO_DULL = QStringLiteral("您的悟性太低了！");
 
 } // namespace
 

@@ -26,11 +26,9 @@
 namespace qp {
 namespace {
 
-constexpr int ROW_HEIGHT = 64;
+using ui::prompt;
 
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
+constexpr int ROW_HEIGHT = 64;
 
 } // namespace
 

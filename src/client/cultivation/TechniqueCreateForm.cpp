@@ -27,11 +27,9 @@
 namespace qp {
 namespace {
 
-const QString REQUEST_ERROR = QStringLiteral("请求错误！");
+using ui::prompt;
 
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
+const QString REQUEST_ERROR = QStringLiteral("请求错误！");
 
 } // namespace
 

@@ -25,15 +25,13 @@
 namespace qp {
 namespace {
 
+using ui::prompt;
+
 const QString EMPTY_TECHNIQUE = QStringLiteral("空位");
 const QString EMPTY_EQUIP = QStringLiteral("待装配");
 const QString CREATE = QStringLiteral("创建");
 const QString JOIN = QStringLiteral("加入");
 const QString VIEW = QStringLiteral("查看");
-
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
 
 std::size_t at(int slot) {
     return static_cast<std::size_t>(slot);

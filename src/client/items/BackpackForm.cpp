@@ -28,6 +28,8 @@
 namespace qp {
 namespace {
 
+using ui::prompt;
+
 constexpr int FORM_WIDTH = 443;
 constexpr int FORM_HEIGHT = 581;
 constexpr int USE_COOLDOWN_TICKS = 5;
@@ -36,24 +38,16 @@ constexpr int PANEL_MARGIN = 24;
 constexpr int PANEL_HEIGHT = 170;
 
 const QString USE_CAPTION = QStringLiteral("使用");
-const QString NETWORK_FAILURE = QStringLiteral("服务器繁忙或网络连接失败！请稍候重试！");
-
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
-
-QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
-    return ui::named<QPushButton>(name, caption, parent);
-}
 
 } // namespace
 
 BackpackForm::BackpackForm(ClientContext& context, QWidget* owner)
     : QWidget(owner, Qt::Window), m_context(context), m_list(new QTreeWidget(this)), m_fill(new QLabel(this)),
-      m_stones(new QLabel(this)), m_useFrame(new QFrame(this)), m_use(button(USE_CAPTION, "useButton", m_useFrame)),
-      m_panel(new QFrame(this)), m_panelText(new QLabel(m_panel)),
-      m_panelConfirm(button(QString(), "panelConfirmButton", m_panel)),
-      m_panelCancel(button(QString(), "panelCancelButton", m_panel)), m_useCooldown(new QTimer(this)) {
+      m_stones(new QLabel(this)), m_useFrame(new QFrame(this)),
+      m_use(ui::named<QPushButton>("useButton", USE_CAPTION, m_useFrame)), m_panel(new QFrame(this)),
+      m_panelText(new QLabel(m_panel)),
+      m_panelConfirm(ui::named<QPushButton>("panelConfirmButton", QString(), m_panel)),
+      m_panelCancel(ui::named<QPushButton>("panelCancelButton", QString(), m_panel)), m_useCooldown(new QTimer(this)) {
     setObjectName(NAME);
     setWindowTitle(NAME);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -90,9 +84,9 @@ BackpackForm::BackpackForm(ClientContext& context, QWidget* owner)
     useLayout->setContentsMargins(0, 0, 0, 0);
     useLayout->addWidget(m_use);
     m_useFrame->hide();
-    auto* destroy = button(QStringLiteral("摧毁"), "destroyButton", this);
-    auto* refreshButton = button(QStringLiteral("刷新"), "refreshButton", this);
-    auto* back = button(QStringLiteral("返回"), "backButton", this);
+    auto* destroy = ui::named<QPushButton>("destroyButton", QStringLiteral("摧毁"), this);
+    auto* refreshButton = ui::named<QPushButton>("refreshButton", QStringLiteral("刷新"), this);
+    auto* back = ui::named<QPushButton>("backButton", QStringLiteral("返回"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_useFrame);
     buttons->addWidget(destroy);
@@ -142,7 +136,8 @@ BackpackForm::~BackpackForm() {
 }
 
 void BackpackForm::refresh() {
-    requestInBackground(m_context, this, "15", m_context.session.sessionTokenText(), [] { prompt(NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "15", m_context.session.sessionTokenText(),
+                        [] { prompt(ui::NETWORK_FAILURE); });
 }
 
 void BackpackForm::onListReply(const ByteSet& data) {
@@ -217,7 +212,7 @@ void BackpackForm::useSelected() {
     fields.add(toGbk(row->text(ItemId)));
     fields.add(toGbk(row->text(StackId)));
     fields.add(toGbk(ItemTypeTable::codeOf(row->text(Type))));
-    requestInBackground(m_context, this, "39", fields.build(), [] { prompt(NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "39", fields.build(), [] { prompt(ui::NETWORK_FAILURE); });
 }
 
 void BackpackForm::tickUseCooldown() {
@@ -297,7 +292,7 @@ void BackpackForm::confirmPanel() {
     // server decides.
     QPointer<BackpackForm> self(this);
     requestInBackground(m_context, this, "63", m_pendingData,
-                        [self] { self->showPanel(NETWORK_FAILURE, PanelMode::Notice, PanelAction::None, {}); });
+                        [self] { self->showPanel(ui::NETWORK_FAILURE, PanelMode::Notice, PanelAction::None, {}); });
 }
 
 void BackpackForm::onDestroyReply(const ByteSet& data) {

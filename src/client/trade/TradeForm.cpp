@@ -26,6 +26,8 @@
 namespace qp {
 namespace {
 
+using ui::prompt;
+
 constexpr int FORM_WIDTH = 640;
 constexpr int FORM_HEIGHT = 506;
 // The quantity choice lists every count up to the stack's size; a stack larger than this offers
@@ -34,10 +36,6 @@ constexpr int FORM_HEIGHT = 506;
 constexpr int32_t MAX_QUANTITY_CHOICES = 9999;
 
 const QString TRADING = QStringLiteral("正在交易...");
-
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
 
 QTreeWidget* offerList(const char* name, QWidget* parent) {
     auto* list = ui::named<QTreeWidget>(name, parent);

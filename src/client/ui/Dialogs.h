@@ -31,4 +31,12 @@ public:
     static void install(Dialogs* dialogs);
 };
 
+// The shared prompt of the dialogs in use: Dialogs::current().prompt(text).
+inline void prompt(const QString& text) {
+    Dialogs::current().prompt(text);
+}
+
+// What a window says when a request could not be sent.
+inline const QString NETWORK_FAILURE = QStringLiteral("服务器繁忙或网络连接失败！请稍候重试！");
+
 } // namespace qp::ui

@@ -32,16 +32,14 @@
 namespace qp {
 namespace {
 
+using ui::prompt;
+
 constexpr int AREA_PICTURE_WIDTH = 120;
 constexpr int AREA_ROW_HEIGHT = 80;
 constexpr int AREA_DESCRIPTION_WIDTH = 300;
 
 const QString EMPTY_LAND_TEXT = QStringLiteral("这是一块空地");
 const QString EMPTY_LAND_KEY = QStringLiteral("地图编号");
-
-void prompt(const QString& text) {
-    ui::Dialogs::current().prompt(text);
-}
 
 } // namespace
 
