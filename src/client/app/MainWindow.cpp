@@ -13,6 +13,7 @@
 #include "character/AttributePanel.h"
 #include "character/CharacterCreationForm.h"
 #include "items/BackpackForm.h"
+#include "trade/TradeForm.h"
 #include "platform/Gbk.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageDialog.h"
@@ -119,6 +120,9 @@ void MainWindow::refreshAfterReconnect() {
     }
     if (auto* backpack = qobject_cast<BackpackForm*>(m_context.windows.window(BackpackForm::NAME))) {
         backpack->refresh();
+    }
+    if (auto* trade = qobject_cast<TradeForm*>(m_context.windows.window(TradeForm::NAME))) {
+        trade->endAfterLostLine();
     }
 }
 
