@@ -201,6 +201,26 @@ TEST_F(Cultivation, CreatingATechniqueIsGrantedOnlyForAnOfferedSuccessOnceAndBad
                                                     gbk("玄冰掌") + YUAN + "http://example.org/i.png");
 }
 
+// An offer does not outlive the server: after a restart its final is refused and spends
+// nothing; meditating again is granted once.
+TEST_F(Cultivation, ARestartBetweenOfferAndFinalSpendsNothingAndTheNextOfferIsGrantedOnce) {
+    auto alice = player("alice", FAST);
+    give(*alice, SWORD, 2);
+    EXPECT_EQ(split(alice->request("26", id(*alice))).at(5), "Y");
+    server.restart();
+    std::string error;
+    ASSERT_TRUE(alice->reconnect(server.port(), error)) << error;
+    const ByteSet final = creation(*alice, "青木诀", SWORD, 1);
+    EXPECT_EQ(alice->request("27", final), ByteSet("-1"));
+    EXPECT_EQ(held(*alice, SWORD), 2);
+    EXPECT_EQ(cultivation(*alice), 1000);
+    EXPECT_EQ(split(alice->request("26", id(*alice))).at(5), "Y");
+    EXPECT_EQ(alice->request("27", final), ByteSet("1"));
+    EXPECT_EQ(alice->request("27", final), ByteSet("-1"));
+    EXPECT_EQ(held(*alice, SWORD), 0);
+    EXPECT_EQ(cultivation(*alice), 900);
+}
+
 TEST_F(Cultivation, AnEarlyFinalOrAFailedOutcomeGrantsNothingAndAskingAgainDoesNotHelp) {
     auto bob = player("bob", SLOW);
     auto carol = player("carol", FAILING);
