@@ -129,6 +129,8 @@ bool BotClient::sendMessage(ByteView code, ByteView data) {
 }
 
 std::optional<ByteSet> BotClient::awaitPush(ByteView code, std::chrono::milliseconds limit) {
+    // First, so that what came before a dropped line is among the kept messages.
+    const bool online = recover();
     for (auto it = m_others.begin(); it != m_others.end(); ++it) {
         if (it->cls == envelope::CLASS_PUSH && it->code == code) {
             ByteSet data = std::move(it->data);
@@ -137,7 +139,7 @@ std::optional<ByteSet> BotClient::awaitPush(ByteView code, std::chrono::millisec
             return data;
         }
     }
-    if (!recover()) {
+    if (!online) {
         return std::nullopt;
     }
     const auto saved = m_limit;
