@@ -66,13 +66,14 @@ TEST_F(ReconnectTest, ARestartedServerFindsBothPlayersBackWithoutATouch) {
     // The server goes away: the client says so by itself.
     stopServer();
     ASSERT_TRUE(waitForState(State::Offline));
-    EXPECT_TRUE(window.windowTitle().contains(QStringLiteral("灵脉断绝"))) << window.windowTitle().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.windowTitle().contains(QStringLiteral("灵脉断绝")); }, WAIT_MS));
 
     // It comes back on the same port: the client reconnects, resumes and asks again who is
     // here; the bot is not back yet, so its row goes.
     ASSERT_NO_FATAL_FAILURE(startServer());
     ASSERT_TRUE(waitForState(State::Connected));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("青萍问道录"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == QStringLiteral("青萍问道录"); }, WAIT_MS));
     ASSERT_TRUE(waitForRow(QStringLiteral("白云客"), false));
     EXPECT_TRUE(listShows(QStringLiteral("青云子")));
 
