@@ -68,6 +68,12 @@ QList<QWidget*> WindowStacking::windowsOverTheGame() {
 }
 
 void WindowStacking::raiseOverTheGame() {
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    // Before the game and after it there is no panel to stay above.
+    if (std::none_of(topLevels.begin(), topLevels.end(),
+                     [](const QWidget* window) { return window->isVisible() && isGamePanel(*window); })) {
+        return;
+    }
     for (QWidget* window : windowsOverTheGame()) {
         window->raise();
     }

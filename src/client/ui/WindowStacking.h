@@ -28,7 +28,7 @@ public:
     // The windows over the game, in the order they are raised: the ones activated longest ago
     // first, the modal ones after the others.
     static QList<QWidget*> windowsOverTheGame();
-    // Raises them in that order, without activating any of them.
+    // Raises them in that order, without activating any of them, while a game panel shows.
     static void raiseOverTheGame();
 
 protected:
