@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Gbk.h"
+
 #include <QFrame>
 #include <QSize>
 #include <QString>
@@ -12,7 +14,6 @@ namespace qp {
 void prepareAccountWindow(QFrame& window, const QString& name, QFrame::Shape shape, QSize fixedSize = {});
 
 // Login and registration refuse a password with characters GBK cannot hold with this message.
-inline const QString PASSWORD_CHARACTERS =
-    QStringLiteral("密码中含有无法识别的字符！请只使用中文、字母、数字和常用符号！");
+inline const QString PASSWORD_CHARACTERS = notGbkMessage(QStringLiteral("密码"));
 
 } // namespace qp

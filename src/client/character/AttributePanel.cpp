@@ -9,12 +9,14 @@
 #include "ui/Dialogs.h"
 #include "ui/GamePanel.h"
 #include "ui/ImageLink.h"
+#include "ui/Progress.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -32,9 +34,7 @@ QProgressBar* bar(const QString& name, QWidget* parent) {
 
 // The bar from 0 to the maximum at the current value, and "current/maximum" as sent.
 void fill(QProgressBar* progress, QLabel* label, ByteView maximum, ByteView current) {
-    const int top = std::max(0, toInt(maximum));
-    progress->setRange(0, top);
-    progress->setValue(std::clamp(toInt(current), 0, top));
+    ui::showProgress(*progress, toInt(current), toInt(maximum));
     label->setText(fromGbk(current) + QStringLiteral("/") + fromGbk(maximum));
 }
 
@@ -44,7 +44,7 @@ AttributePanel::AttributePanel(ClientContext& context, QWidget* mainWindow)
     : QWidget(mainWindow), m_context(context), m_avatar(new QLabel(this)),
       m_name(new QLabel(QStringLiteral("竹溪翁"), this)), m_lifeBar(bar(QStringLiteral("lifeBar"), this)),
       m_life(new QLabel(this)), m_cultivationBar(bar(QStringLiteral("cultivationBar"), this)),
-      m_cultivation(new QLabel(this)), m_list(new QTreeWidget(this)) {
+      m_cultivation(new QLabel(this)), m_list(new QTreeWidget(this)), m_refresh(new QTimer(this)) {
     ui::prepareGamePanel(*this, NAME);
     m_avatar->setObjectName(QStringLiteral("avatarPicture"));
     m_avatar->setFixedSize(141, 136);
@@ -86,6 +86,9 @@ AttributePanel::AttributePanel(ClientContext& context, QWidget* mainWindow)
 
     m_context.windows.add(NAME, this);
     requestRefresh(m_context);
+    m_refresh->setObjectName(QStringLiteral("attributeRefresh"));
+    connect(m_refresh, &QTimer::timeout, this, [this] { requestRefresh(m_context); });
+    m_refresh->start(REFRESH_INTERVAL);
 }
 
 AttributePanel::~AttributePanel() {

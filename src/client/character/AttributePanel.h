@@ -7,6 +7,7 @@
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 class QTreeWidget;
 
 namespace qp {
@@ -18,8 +19,12 @@ class AttributePanel : public QWidget {
     Q_OBJECT
 public:
     static inline const QString NAME = QStringLiteral("属性面板");
+    // The server's cultivation grows while the player is online: the panel asks again this
+    // often (ms), so that what it shows is never longer behind.
+    static constexpr int REFRESH_INTERVAL = 60000;
 
-    // Translucent; asks for the attributes ("07"). Registers itself under NAME.
+    // Translucent; asks for the attributes ("07") now and every REFRESH_INTERVAL. Registers
+    // itself under NAME.
     AttributePanel(ClientContext& context, QWidget* mainWindow);
     ~AttributePanel() override;
 
@@ -41,6 +46,7 @@ private:
     QProgressBar* m_cultivationBar;
     QLabel* m_cultivation;
     QTreeWidget* m_list;
+    QTimer* m_refresh;
     QString m_avatarLink;
 };
 

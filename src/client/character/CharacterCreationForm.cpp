@@ -326,6 +326,12 @@ void CharacterCreationForm::startGame() {
         m_name->setFocus();
         return;
     }
+    if (!fitsGbk(name)) {
+        // Such characters would all reach the server as the same "?": "云😀" and "云🙂" alike.
+        tell(notGbkMessage(QStringLiteral("姓名")), TITLE_HINT, false);
+        m_name->setFocus();
+        return;
+    }
 
     FieldList fields(separators::FIELD_SEPARATOR);
     fields.add(m_context.session.sessionTokenText());

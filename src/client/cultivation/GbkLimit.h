@@ -5,8 +5,9 @@ class QTextEdit;
 
 namespace qp {
 
-// Input boxes whose text the server stores in a fixed number of GBK bytes: typing or pasting
-// beyond the limit is cut back to whole characters that fit.
+// Input boxes whose text the server stores in a fixed number of GBK bytes: a keystroke, paste or
+// drop that would take the text past the limit is refused as a whole, so the text keeps every
+// character it had and the cursor stays where it was. Each edit costs one pass over the text.
 class GbkLimit {
 public:
     GbkLimit() = delete;

@@ -8,8 +8,10 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/CountChoice.h"
 #include "ui/Dialogs.h"
 #include "ui/Named.h"
+#include "ui/Progress.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -227,8 +229,7 @@ void ImproveForm::onInfoReply(const ByteSet& data) {
         return;
     }
     m_value->setText(info.current + QStringLiteral("/") + info.total);
-    m_bar->setRange(1, cultivation::valueOf(info.total));
-    m_bar->setValue(cultivation::valueOf(info.current));
+    ui::showProgress(*m_bar, cultivation::valueOf(info.current), cultivation::valueOf(info.total));
     static const QString CAPTIONS[] = {QStringLiteral("升级"), QStringLiteral("突破"), QStringLiteral("修炼")};
     if (info.mode >= 1 && info.mode <= 3) {
         m_action->setText(CAPTIONS[info.mode - 1]);
@@ -338,11 +339,7 @@ void ImproveForm::onCountsReply(const ByteSet& data) {
         showNotice(QStringLiteral("背包内缺少该感悟！"));
         return;
     }
-    m_counts->clear();
-    for (int i = 1; i <= count; ++i) {
-        m_counts->addItem(QString::number(i));
-    }
-    m_counts->setCurrentIndex(-1);
+    ui::fillCountChoice(*m_counts, count);
 }
 
 void ImproveForm::breakthroughPressed() {

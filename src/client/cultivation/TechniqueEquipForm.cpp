@@ -73,6 +73,9 @@ void TechniqueEquipForm::onEquippableReply(const ByteSet& data) {
     for (int n : *equippable) {
         m_choice->addItem(m_context.session.techniqueCache.nameOf(n), n);
     }
+    // Nothing chosen until the player chooses (a filled list would start at its first entry),
+    // so that "确定" cannot equip a technique nobody picked.
+    m_choice->setCurrentIndex(-1);
 }
 
 void TechniqueEquipForm::selectionChanged(int index) {

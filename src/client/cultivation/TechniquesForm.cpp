@@ -130,13 +130,18 @@ void TechniquesForm::showEquipped(int equipSlot, const QString& techniqueSlot) {
     cache().equipped[at(equipSlot)] = {QString::number(equipSlot), techniqueSlot};
     const int n = cultivation::valueOf(techniqueSlot);
     const SlotView& view = m_equipSlots[at(equipSlot)];
-    const QPixmap picture = techniquePicture(n);
-    if (picture.isNull()) {
-        view.picture->clear();
-    } else {
-        view.picture->setPixmap(picture);
-    }
+    showEquippedPicture(equipSlot, n);
     view.showFilled(cache().nameOf(n));
+}
+
+void TechniquesForm::showEquippedPicture(int equipSlot, int techniqueSlot) {
+    QLabel* picture = m_equipSlots[at(equipSlot)].picture;
+    const QPixmap copy = techniquePicture(techniqueSlot);
+    if (copy.isNull()) {
+        picture->clear();
+    } else {
+        picture->setPixmap(copy);
+    }
 }
 
 void TechniquesForm::fetchIcon(int slot, const QString& link) {
@@ -145,8 +150,17 @@ void TechniquesForm::fetchIcon(int slot, const QString& link) {
     }
     const int request = m_iconRequests[at(slot)];
     ui::ImageLink::fetchAsync(this, link, [this, slot, request](const QByteArray& bytes) {
-        if (m_iconRequests[at(slot)] == request) {
-            ui::ImageLink::show(m_techniqueSlots[at(slot)].picture, bytes);
+        if (m_iconRequests[at(slot)] != request) {
+            return;
+        }
+        ui::ImageLink::show(m_techniqueSlots[at(slot)].picture, bytes);
+        // The equipped list usually comes back before the icons: an equip slot that shows this
+        // technique takes its icon now.
+        for (int k = 1; k <= TechniqueCache::EQUIP_SLOTS; ++k) {
+            if (m_equipSlots[at(k)].first->text() == VIEW &&
+                cultivation::valueOf(cache().equipped[at(k)].techniqueSlot) == slot) {
+                showEquippedPicture(k, slot);
+            }
         }
     });
 }

@@ -50,6 +50,8 @@ private:
     void engravePressed(int slot);
     void morePressed(int slot);
     void fetchIcon(int slot, const QString& link);
+    // Equip slot k shows a copy of the picture technique slot n shows now.
+    void showEquippedPicture(int equipSlot, int techniqueSlot);
 
     ClientContext& m_context;
     std::array<SlotView, 6> m_equipSlots;

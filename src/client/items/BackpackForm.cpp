@@ -200,6 +200,8 @@ void BackpackForm::showSelectedDetail() {
 void BackpackForm::useSelected() {
     QTreeWidgetItem* row = selectedRow();
     if (row == nullptr) {
+        // "使用" stays up when a reload took the chosen row away.
+        showPanel(QStringLiteral("请选择要使用的物品！"), PanelMode::Notice, PanelAction::None, {});
         return;
     }
     // The cooldown runs its five ticks whatever the server answers.

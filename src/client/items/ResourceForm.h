@@ -81,6 +81,8 @@ private:
     void startGathering(int savingMs);
     void barMoved(int position);
     void finishGathering();
+    // The result arrived or could not be asked for: "刷新" is usable again once its cooldown is over.
+    void endGathering();
     void tickRefreshCooldown();
     void dock();
 

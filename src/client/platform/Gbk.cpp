@@ -25,4 +25,8 @@ bool fitsGbk(const QString& text) {
     return fromGbk(toGbk(text)) == text;
 }
 
+QString notGbkMessage(const QString& what) {
+    return what + QStringLiteral("中含有无法识别的字符！请只使用中文、字母、数字和常用符号！");
+}
+
 } // namespace qp

@@ -138,6 +138,19 @@ std::unique_ptr<QWidget> techniqueImproveMain(ClientContext& context) {
     return detached(techniqueImprove(context, form), form);
 }
 
+// After an upgrade from 300 of 400: the new level starts at 0 of 400, and the bar is as empty as
+// its label says.
+std::unique_ptr<QWidget> techniqueImproveUpgraded(ClientContext& context) {
+    TechniquesForm* form = techniquesForm(context).release();
+    context.session.techniqueCache.selectedTechniqueSlot = QStringLiteral("4");
+    auto* improve = new TechniqueImproveForm(context, form);
+    improve->onInfoReply("1|&|400|&|300");
+    improve->onUpgradeReply("1");
+    improve->findChild<QPushButton*>(QStringLiteral("noticeOkButton"))->click();
+    improve->onInfoReply("3|&|400|&|0");
+    return detached(improve, form);
+}
+
 std::unique_ptr<QWidget> techniqueImproveBreakthrough(ClientContext& context) {
     TechniquesForm* form = techniquesForm(context).release();
     TechniqueImproveForm* improve = techniqueImprove(context, form);
@@ -219,6 +232,7 @@ QList<Scene> cultivationScenes(ClientContext& context) {
         {QStringLiteral("technique-create"), with(techniqueCreate)},
         {QStringLiteral("technique-create-meditation"), with(techniqueCreateMeditation)},
         {QStringLiteral("technique-improve"), with(techniqueImproveMain)},
+        {QStringLiteral("technique-improve-upgraded"), with(techniqueImproveUpgraded)},
         {QStringLiteral("technique-improve-breakthrough"), with(techniqueImproveBreakthrough)},
         {QStringLiteral("technique-improve-meditation"), with(techniqueImproveMeditation)},
         {QStringLiteral("great-daos"), with(greatDaos)},

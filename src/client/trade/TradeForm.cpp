@@ -8,6 +8,7 @@
 #include "text/Number.h"
 #include "trade/TradeMessages.h"
 #include "ui/BalloonTip.h"
+#include "ui/CountChoice.h"
 #include "ui/Dialogs.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
@@ -30,10 +31,6 @@ using ui::prompt;
 
 constexpr int FORM_WIDTH = 640;
 constexpr int FORM_HEIGHT = 506;
-// The quantity choice lists every count up to the stack's size; a stack larger than this offers
-// the first this many counts (enough for any backpack, and a huge number from the server does
-// not stall the window).
-constexpr int32_t MAX_QUANTITY_CHOICES = 9999;
 
 const QString TRADING = QStringLiteral("正在交易...");
 
@@ -193,16 +190,12 @@ void TradeForm::onQuantityReply(const ByteSet& data) {
     if (!quantity) {
         return;
     }
-    m_quantities->clear();
-    if (*quantity > 0) {
-        const int32_t shown = std::min(*quantity, MAX_QUANTITY_CHOICES);
-        for (int32_t n = 1; n <= shown; ++n) {
-            m_quantities->addItem(QString::number(n), n);
-        }
-    } else {
+    ui::fillCountChoice(*m_quantities, *quantity);
+    if (*quantity <= 0) {
+        // A stack of nothing offers "0" alone.
         m_quantities->addItem(QStringLiteral("0"), 0);
+        m_quantities->setCurrentIndex(-1);
     }
-    m_quantities->setCurrentIndex(-1);
 }
 
 void TradeForm::addChosen() {

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -46,6 +47,23 @@ TEST_F(AttributePanelTest, OpensTranslucentAndAsksForTheAttributes) {
     EXPECT_EQ(panel->findChild<QLabel*>("avatarPicture")->size(), QSize(141, 136));
     ASSERT_TRUE(waitForRequests("07"));
     EXPECT_EQ(requests("07")[0].data, "4711");
+}
+
+// The server's cultivation grows while the player is online: the panel asks again at least once
+// a minute for as long as it is open, so what it shows never lags further behind.
+TEST_F(AttributePanelTest, AsksForTheAttributesAgainEveryMinute) {
+    m_context.session.setSessionToken("4711");
+    AttributePanel* panel = open();
+    ASSERT_TRUE(waitForRequests("07"));
+    auto* refresh = panel->findChild<QTimer*>("attributeRefresh");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_TRUE(refresh->isActive());
+    EXPECT_LE(refresh->interval(), 60000);
+    for (int minute = 0; minute < 2; ++minute) {
+        QMetaObject::invokeMethod(refresh, "timeout");
+    }
+    ASSERT_TRUE(waitForRequests("07", 3));
+    EXPECT_EQ(requests("07")[2].data, "4711");
 }
 
 TEST_F(AttributePanelTest, SevenFieldsFillThePanelAndOtherCountsChangeNothing) {

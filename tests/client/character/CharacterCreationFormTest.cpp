@@ -129,6 +129,7 @@ TEST_F(CharacterCreationFormTest, StartGameChecksInOrderAndSendsTheAllocatedPoin
     m_context.session.setSessionToken("4711");
     CharacterCreationForm* form = open();
     auto* name = child<QLineEdit>(form, "nameEdit");
+    const QString notGbk = QStringLiteral("姓名中含有无法识别的字符！请只使用中文、字母、数字和常用符号！");
     struct Case {
         int pool;
         QString name;
@@ -141,6 +142,10 @@ TEST_F(CharacterCreationFormTest, StartGameChecksInOrderAndSendsTheAllocatedPoin
         {0, {}, QStringLiteral("姓名不能为空！"), QStringLiteral("提示："), true},
         {0, QStringLiteral("青 云"), QStringLiteral("姓名不能使用空格类字符！"), QStringLiteral("提示"), true},
         {0, QStringLiteral("青云 "), QStringLiteral("姓名不能使用空格类字符！"), QStringLiteral("提示"), true},
+        // Characters GBK cannot hold would all reach the server as "?": "云😀" and "云🙂" alike.
+        {0, QStringLiteral("云😀"), notGbk, QStringLiteral("提示："), true},
+        {0, QStringLiteral("云🙂"), notGbk, QStringLiteral("提示："), true},
+        {0, QStringLiteral("云\U00020000"), notGbk, QStringLiteral("提示："), true},
         {0, QStringLiteral("　"), {}, {}, false}, // a full-width space passes
     };
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -236,6 +237,56 @@ TEST_F(ImproveFormsTest, BreakthroughMeditationSendsOnlyAPredeterminedSuccess) {
             }
             form->close();
         }
+    }
+}
+
+// The bar reads as its label: from 0 to the total at the current value. After an upgrade the
+// new level starts at 0 ("0/400"), and the bar must not keep the old level's three quarters.
+TEST_F(ImproveFormsTest, TheBarAgreesWithItsLabel) {
+    struct Case {
+        const char* info;
+        const char* label;
+        int value;
+        int maximum;
+    };
+    const Case cases[] = {
+        {"1|&|400|&|300", "300/400", 300, 400}, {"3|&|400|&|0", "0/400", 0, 400},
+        {"2|&|200|&|100", "100/200", 100, 200}, {"3|&|200|&|0", "0/200", 0, 200},
+        {"3|&|100|&|150", "150/100", 100, 100}, {"3|&|0|&|0", "0/0", 0, 0},
+    };
+    for (Owner owner : {Technique, GreatDao}) {
+        SCOPED_TRACE(owner);
+        QPointer<ImproveForm> form = open(owner);
+        auto* bar = find<QProgressBar>(form, QStringLiteral("mainBar"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.info);
+            form->onInfoReply(c.info);
+            EXPECT_EQ(text(form, QStringLiteral("valueLabel")), QString::fromLatin1(c.label));
+            EXPECT_EQ(std::make_tuple(bar->minimum(), bar->value(), bar->maximum()),
+                      std::make_tuple(0, c.value, c.maximum));
+        }
+        form->close();
+    }
+}
+
+// Reply "36"/"53" may name any count: the list offers at most 9,999 of them, nothing chosen.
+TEST_F(ImproveFormsTest, CountListsAreBounded) {
+    const std::pair<const char*, int> cases[] = {{"100000", 9999}, {"9999", 9999}, {"3", 3}, {"0", 0}, {"-5", 0}};
+    for (Owner owner : {Technique, GreatDao}) {
+        SCOPED_TRACE(owner);
+        QPointer<ImproveForm> form = open(owner);
+        auto* counts = find<QComboBox>(form, QStringLiteral("countChoice"));
+        for (const auto& [body, shown] : cases) {
+            SCOPED_TRACE(body);
+            form->onCountsReply(body);
+            ASSERT_EQ(counts->count(), shown);
+            EXPECT_EQ(counts->currentIndex(), -1);
+            if (shown > 0) {
+                EXPECT_EQ(counts->itemText(0), QStringLiteral("1"));
+                EXPECT_EQ(counts->itemText(shown - 1), QString::number(shown));
+            }
+        }
+        form->close();
     }
 }
 

@@ -3,8 +3,10 @@
 #include "cultivation/TechniqueCreateForm.h"
 #include "cultivation/TechniquesForm.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -94,8 +96,82 @@ TEST_F(TechniqueCreateFormTest, InputChecksKeepTheWindowOpen) {
     EXPECT_FALSE(panelShown(form, QStringLiteral("meditationOverlay")));
 
     // The name box holds at most 10 GBK bytes: five Chinese characters.
-    find<QLineEdit>(form, QStringLiteral("nameEdit"))->setText(QStringLiteral("一二三四五六"));
-    EXPECT_EQ(find<QLineEdit>(form, QStringLiteral("nameEdit"))->text(), QStringLiteral("一二三四五"));
+    auto* name = find<QLineEdit>(form, QStringLiteral("nameEdit"));
+    name->clear();
+    name->insert(QStringLiteral("一二三四五"));
+    name->insert(QStringLiteral("六"));
+    EXPECT_EQ(name->text(), QStringLiteral("一二三四五"));
+}
+
+// The name (10 GBK bytes) and the description (500) refuse a keystroke or a paste that would not
+// fit, wherever the cursor is: the text keeps every character, the cursor stays. Edits that fit
+// go in.
+TEST_F(TechniqueCreateFormTest, FullBoxesRefuseWhatWouldNotFitAndLoseNothing) {
+    const QString fullName = QStringLiteral("一二三四五");
+    const QString fullDescription(250, QChar(0x9053)); // 道: 500 bytes
+    const QString story = QStringLiteral("以剑入道");
+    const QString longPaste(20000, QChar(0x5251)); // 剑
+    struct Case {
+        const char* what;
+        bool description; // else the name box
+        QString start;
+        int from;
+        int to; // the selection ends here; -1: none
+        QString input;
+        bool paste; // else typed
+        QString expected;
+        QString thenTyped; // typed next, where the cursor stayed
+        QString finally;
+    };
+    const Case cases[] = {
+        {"name: a key at the start of a full box", false, fullName, 0, -1, "x", false, fullName, "", fullName},
+        {"name: a paste that fits", false, QStringLiteral("一二三四"), 2, -1, "ab", true, QStringLiteral("一二ab三四"),
+         "", QStringLiteral("一二ab三四")},
+        {"name: a paste that does not fit", false, QStringLiteral("一二三四"), 4, -1, QStringLiteral("五六"), true,
+         QStringLiteral("一二三四"), "", QStringLiteral("一二三四")},
+        {"name: a paste over a selection", false, fullName, 1, 3, QStringLiteral("甲乙丙"), true, fullName, "",
+         fullName},
+        {"description: a key at the start of a full box", true, fullDescription, 0, -1, "x", false, fullDescription, "",
+         fullDescription},
+        {"description: a long paste in the middle", true, story, 2, -1, longPaste, true, story, "a",
+         QStringLiteral("以剑a入道")},
+        {"description: a long paste over a selection", true, story, 1, 3, longPaste, true, story, "b",
+         QStringLiteral("以剑入b道")},
+        {"description: a paste that fits", true, story, 4, -1, QStringLiteral("，剑随心走"), true,
+         QStringLiteral("以剑入道，剑随心走"), "", QStringLiteral("以剑入道，剑随心走")},
+    };
+    QPointer<TechniqueCreateForm> form = open();
+    auto* name = find<QLineEdit>(form, QStringLiteral("nameEdit"));
+    auto* description = find<QTextEdit>(form, QStringLiteral("descriptionEdit"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* box = c.description ? static_cast<QWidget*>(description) : name;
+        if (c.description) {
+            description->setPlainText(c.start);
+            QTextCursor cursor = description->textCursor();
+            cursor.setPosition(c.from);
+            if (c.to >= 0) {
+                cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+            }
+            description->setTextCursor(cursor);
+        } else {
+            name->setText(c.start);
+            name->setCursorPosition(c.from);
+            if (c.to >= 0) {
+                name->setSelection(c.from, c.to - c.from);
+            }
+        }
+        const auto shown = [&] { return c.description ? description->toPlainText() : name->text(); };
+        if (c.paste) {
+            QApplication::clipboard()->setText(c.input);
+            QMetaObject::invokeMethod(box, "paste");
+        } else {
+            QTest::keyClicks(box, c.input);
+        }
+        EXPECT_EQ(shown(), c.expected);
+        QTest::keyClicks(box, c.thenTyped);
+        EXPECT_EQ(shown(), c.finally);
+    }
 }
 
 TEST_F(TechniqueCreateFormTest, MeditationOfThirtyAtSevenCompletesOnTheFifthTick) {

@@ -1,8 +1,11 @@
 #include "CultivationFixture.h"
+#include "LocalHttpServer.h"
 
 #include "cultivation/TechniqueEquipForm.h"
 #include "cultivation/TechniquesForm.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QPointer>
 
 namespace {
@@ -185,6 +188,52 @@ TEST_F(TechniquesFormTest, EquipDialogPutsTheChosenTechniqueIntoThePressedSlot) 
         EXPECT_EQ(prompts(), QStringList{QString::fromUtf8(message)}) << body;
         EXPECT_EQ(equipSlot(form, 4), QStringLiteral("待装配,加入,hidden"));
     }
+}
+
+// The equip dialog's list starts with nothing chosen, so "确定" asks for a choice instead of
+// equipping the first technique.
+TEST_F(TechniquesFormTest, EquipDialogStartsWithNothingChosen) {
+    TechniquesForm* form = open();
+    form->onListReply(gbk("3|￥|青木诀|￥|L1|*|5|￥|玄冰掌|￥|L2"));
+    button(form, QStringLiteral("equipButton1"))->click();
+    auto* dialog = qobject_cast<TechniqueEquipForm*>(m_context.windows.window(TechniqueEquipForm::NAME));
+    ASSERT_NE(dialog, nullptr);
+    dialog->onEquippableReply(gbk("5|￥|3"));
+    auto* choice = find<QComboBox>(dialog, QStringLiteral("techniqueChoice"));
+    ASSERT_EQ(choice->count(), 2);
+    EXPECT_EQ(choice->currentIndex(), -1);
+    EXPECT_TRUE(find<QLabel>(dialog, QStringLiteral("picture"))->pixmap().isNull());
+    dialog->confirm();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("请选择要装配上的功法！")});
+    settle();
+    EXPECT_TRUE(requests("31").empty());
+}
+
+// A window opened afresh asks for the equipped list right after the technique list, so the
+// equipped slots are filled before any icon has arrived: each takes its technique's icon when it
+// comes, and only that one.
+TEST_F(TechniquesFormTest, EquippedSlotsTakeTheIconsThatArriveLater) {
+    LocalHttpServer icons{[](httplib::Server& server) {
+        server.Get("/icon.png", [](const httplib::Request&, httplib::Response& response) {
+            QImage image(24, 24, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            response.set_content(bytes.toStdString(), "image/png");
+        });
+    }};
+    const QString link = QString::fromStdString(icons.url("/icon.png"));
+    TechniquesForm* form = open();
+    form->onListReply(gbk(QStringLiteral("3|￥|青木诀|￥|") + link + QStringLiteral("|*|5|￥|玄冰掌|￥|0")));
+    form->onEquippedReply(gbk("1|&|3|￥|2|&|5"));
+    auto picture = [&](const char* name) { return find<QLabel>(form, QString::fromLatin1(name))->pixmap(); };
+    EXPECT_TRUE(picture("equipPicture1").isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture("techniquePicture3").isNull(); }, WAIT_MS));
+    EXPECT_FALSE(picture("equipPicture1").isNull());
+    EXPECT_EQ(picture("equipPicture1").toImage(), picture("techniquePicture3").toImage());
+    EXPECT_TRUE(picture("equipPicture2").isNull()); // 玄冰掌 has no icon
 }
 
 } // namespace

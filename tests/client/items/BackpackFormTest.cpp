@@ -149,6 +149,29 @@ TEST_F(BackpackFormTest, UseIsOfferedForTechniquesAndCoolsDownForFiveTicks) {
     EXPECT_EQ(requests("39")[0].data, "4711|&|71|&|2|&|11|&|");
 }
 
+// A reload takes the chosen row away while "使用" stays offered: using then asks for a row, like
+// "摧毁", and sends nothing.
+TEST_F(BackpackFormTest, UseWithoutAChosenRowAsksForOne) {
+    BackpackForm* form = open();
+    const qp::ByteSet stacks = qp::gbk("1|￥|青石|￥|9|￥|1|￥|70|*|2|￥|长春功|￥|1|￥|11|￥|71|）|40");
+    form->onListReply(stacks);
+    clickRow(form, 1);
+    form->onListReply(stacks);
+    ASSERT_TRUE(form->findChild<QWidget*>("useFrame")->isVisible());
+    ASSERT_TRUE(list(form)->selectedItems().isEmpty());
+
+    child(form, "useButton")->click();
+    const Panel shown = panel(form);
+    EXPECT_TRUE(shown.shown);
+    EXPECT_EQ(shown.text, QStringLiteral("请选择要使用的物品！"));
+    EXPECT_FALSE(shown.confirmShown);
+    EXPECT_FALSE(form->findChild<QTimer*>("useCooldown")->isActive());
+    // Requests leave in order: once this "15" is in, a "39" would be too.
+    child(form, "refreshButton")->click();
+    ASSERT_TRUE(waitForRequests("15", 2));
+    EXPECT_TRUE(requests("39").empty());
+}
+
 TEST_F(BackpackFormTest, UseResults) {
     BackpackForm* form = open();
     ASSERT_TRUE(waitForRequests("15"));

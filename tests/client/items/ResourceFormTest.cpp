@@ -194,4 +194,34 @@ TEST_F(ResourceFormTest, RefusalsAndEscape) {
     EXPECT_TRUE(requests("16").empty());
 }
 
+// "刷新" waits for its cooldown and for the end of a gathering. A cooldown that runs out after the
+// full bar but before the result must not leave it disabled once the result is in, whatever it is.
+TEST_F(ResourceFormTest, RefreshComesBackWhenTheGatheringEndsAfterItsCooldown) {
+    for (const char* result : {"5|&|3|￥|A1|&|3", "-1", "-2", ""}) {
+        SCOPED_TRACE(result);
+        ResourceForm* form = open();
+        form->onListReply(RECORDS);
+        QPushButton* refresh = child(form, "refreshButton");
+        auto* cooldown = form->findChild<QTimer*>("refreshCooldown");
+        refresh->click();
+        select(form, 0);
+        form->onSavingReply("200");
+        for (int i = 0; i < 10; ++i) {
+            form->tick();
+        }
+        ASSERT_TRUE(form->gathering()); // the bar is full, the result is awaited
+        for (int i = 0; i < 5; ++i) {
+            QMetaObject::invokeMethod(cooldown, "timeout");
+        }
+        EXPECT_FALSE(cooldown->isActive());
+        EXPECT_FALSE(refresh->isEnabled());
+
+        form->onGatherReply(qp::gbk(result));
+        EXPECT_FALSE(form->gathering());
+        EXPECT_TRUE(refresh->isEnabled());
+        EXPECT_EQ(refresh->text(), QStringLiteral("刷新"));
+        form->close();
+    }
+}
+
 } // namespace
