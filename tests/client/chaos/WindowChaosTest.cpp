@@ -35,6 +35,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -151,16 +152,23 @@ protected:
         m_phase = Phase::WaitingForPlayersBox;
         m_playersBox = nullptr;
         const qsizetype markersBefore = markers();
-        if (row.raise) {
-            row.raise(*this, window);
-        } else {
-            qp::ui::Dialogs::current().messageBox(window, QStringLiteral("道友请留步！"), QStringLiteral("提示："),
-                                                  qp::ui::Icon::Information);
-        }
+        // The player acts from the event loop, as in the running client: a window closed there
+        // is deleted once control is back in that loop, never inside a box opened later.
+        bool acted = false;
+        QTimer::singleShot(0, &m_main, [&] {
+            if (row.raise) {
+                row.raise(*this, window);
+            } else {
+                qp::ui::Dialogs::current().messageBox(window, QStringLiteral("道友请留步！"), QStringLiteral("提示："),
+                                                      qp::ui::Icon::Information);
+            }
+            if (when == When::WhileClosing && !window.isNull()) {
+                window->close();
+            }
+            acted = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return acted; }, WAIT_MS));
         ASSERT_NE(m_phase, Phase::WaitingForPlayersBox) << "the player's box did not show";
-        if (when == When::WhileClosing && !window.isNull()) {
-            window->close();
-        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return markers() > markersBefore; }, WAIT_MS))
             << "the replies were not all handled";
         closeWindows();
@@ -174,6 +182,9 @@ private:
     // waits in the bridge; a client without the rule runs it inside this box). Every other box
     // is closed at once.
     void onModal(QWidget* modal, const Code& code) {
+        if (qobject_cast<QDialog*>(modal) == nullptr) {
+            return; // a window-modal form, not a box
+        }
         if (m_phase == Phase::WaitingForPlayersBox) {
             m_phase = Phase::PlayersBoxOpen;
             m_playersBox = modal;
@@ -203,11 +214,10 @@ private:
     }
     qsizetype markers() const { return m_main.commands.count(qp::OpenUpdateForm); }
 
+    // Boxes are dialogs run in their own event loop; the forms that are window-modal stay.
     static void closeBox(QWidget* modal) {
         if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             dialog->done(QDialog::Rejected);
-        } else {
-            modal->close();
         }
     }
 
