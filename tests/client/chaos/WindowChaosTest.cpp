@@ -342,9 +342,14 @@ const Row ROWS[] = {
      clicking("cultivateButton"), // "请注入修为！"
      {reply("32", {IMPROVE_INFO}), reply("33"), reply("34"), reply("35"), reply("36", {"5"}), reply("37"), reply("40"),
       reply("41")}},
-    {"GreatDaos",
-     [](WindowChaosTest& t) -> QWidget* { return t.greatDaos(); },
-     clicking("dissipateButton"), // "请选择要消散的大道！"
+    {"GreatDaosUnderDissipationQuestion",
+     [](WindowChaosTest& t) -> QWidget* {
+         t.map(); // the question shows over the map
+         qp::GreatDaoForm* daos = t.greatDaos();
+         daos->findChild<QTableWidget*>(QStringLiteral("daoGrid"))->setCurrentCell(1, 1);
+         return daos;
+     },
+     clicking("dissipateButton"), // "您确定要消散大道【不灭金身】吗？..."
      {reply("43", {"0|&|太虚剑道|&|3|&|17|）|1"}), reply("55")}},
     {"GreatDaoCreate",
      [](WindowChaosTest& t) -> QWidget* {
