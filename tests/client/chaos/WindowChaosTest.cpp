@@ -151,6 +151,7 @@ protected:
 
         m_phase = Phase::WaitingForPlayersBox;
         m_playersBox = nullptr;
+        m_ranInsideBox = false;
         const qsizetype markersBefore = markers();
         // The player acts from the event loop, as in the running client: a window closed there
         // is deleted once control is back in that loop, never inside a box opened later.
@@ -169,6 +170,7 @@ protected:
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return acted; }, WAIT_MS));
         ASSERT_NE(m_phase, Phase::WaitingForPlayersBox) << "the player's box did not show";
+        EXPECT_FALSE(m_ranInsideBox) << "replies ran inside the player's box";
         EXPECT_TRUE(QTest::qWaitFor([&] { return markers() > markersBefore; }, WAIT_MS))
             << "the replies were not all handled";
         closeWindows();
@@ -198,6 +200,7 @@ private:
                 return;
             }
             m_phase = Phase::PlayersBoxClosing;
+            m_ranInsideBox = markers() > m_markersBefore;
         }
         closeBox(modal);
     }
@@ -242,6 +245,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_playersBox;
     qsizetype m_markersBefore = 0;
+    bool m_ranInsideBox = false;
 };
 
 const std::string TECHNIQUE_OFFER = "1|&|8|￥|剑意感悟|&|120|&|3|&|30|&|Y|&|7";
