@@ -37,6 +37,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ struct Row {
     std::function<void(WindowChaosTest&, QWidget*)> raise;
     std::vector<Code> codes;
 };
+
+// Shown by gtest for the parameter of a test.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // Refusals, small results (successes and the values that close windows) and malformed data,
 // sent for every code after its well-formed bodies.
