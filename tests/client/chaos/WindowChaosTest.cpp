@@ -206,7 +206,8 @@ private:
                 return;
             }
             m_phase = Phase::PlayersBoxClosing;
-            m_ranInsideBox = markers() > m_markersBefore;
+            // A reply ran inside the box when the marker got through or the window went away.
+            m_ranInsideBox = markers() > m_markersBefore || m_window.isNull();
         }
         closeBox(modal);
     }
