@@ -1,10 +1,13 @@
 # make run   - set up, build and start the game (local server + client)
 # make test  - set up, build and run every test
 # make screenshots - pictures of the client's windows in BUILD/screenshots/
+# make sanitize - the client and its tests (the window chaos test among them) built with
+#                 AddressSanitizer and UndefinedBehaviorSanitizer in SANITIZE_BUILD, and run
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench fuzz screenshots clean
+.PHONY: deps configure build test run bench fuzz screenshots sanitize clean
 
 deps:
 	@scripts/install-deps
@@ -35,5 +38,22 @@ bench: build
 fuzz: deps
 	@scripts/run-fuzzers
 
+# Any finding fails the run: UBSan stops at the first report, LSan skips only the leaks listed in
+# tests/sanitizers/lsan.supp (libraries outside the project). The discovery of the tests runs the
+# programs at build time, hence the same settings for the build.
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+SANITIZE_ENV = QT_QPA_PLATFORM=offscreen \
+	ASAN_OPTIONS=detect_leaks=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+CCACHE_LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQP_BUILD_SERVER=OFF -DQP_BUILD_BENCH=OFF \
+		$(CCACHE_LAUNCHER) "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" \
+		"-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" > /dev/null
+	@$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest -L client --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz $(SANITIZE_BUILD)
