@@ -359,6 +359,8 @@ constexpr ItemPicture ITEM_PICTURES[] = {
     // an engraved technique (the scroll item), a technique's own icon and a great dao's image
     {"gongfayujian", Motif::JadeSlips, {96, 168, 140}}, {"gongfa", Motif::Scroll, {70, 100, 150}},
     {"dadao", Motif::DaoOrb, {190, 150, 70}},
+    // a building's entry token
+    {"lingpai", Motif::JadeSlips, {176, 120, 64}},
 };
 
 Rgb darker(Rgb c, double f) {

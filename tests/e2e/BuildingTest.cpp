@@ -43,7 +43,7 @@ protected:
         useWorldWith(config, {
                                  {"item = 101\nquantity = 60\nticks = 6\nyield = 2",
                                   "item = 101\nquantity = 60\nticks = 1\nyield = 4"},
-                                 {"item = 105\nquantity = 5\nticks = 20", "item = 105\nquantity = 5\nticks = 1"},
+                                 {"item = 105\nquantity = 12\nticks = 15", "item = 105\nquantity = 12\nticks = 1"},
                              });
     }
 

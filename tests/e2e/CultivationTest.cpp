@@ -51,7 +51,7 @@ class CultivationTest : public test::GameStepsFixture {
 protected:
     void configureServer(server::ServerConfig& config) override {
         useWorldWith(config, {
-                                 {"per_online_minute = 6 ", "per_online_minute = 1000000 "},
+                                 {"per_online_minute = 10 ", "per_online_minute = 1000000 "},
                                  {"step_base = 5 ", "step_base = 1000 "},
                                  {"chance_base_percent = 60\n", "chance_base_percent = 100\n"},
                                  {"learn_chance_percent = 80 ", "learn_chance_percent = 100 "},
