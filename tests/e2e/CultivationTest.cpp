@@ -88,26 +88,6 @@ protected:
                       player, item);
     }
 
-    bool prompted(const QString& text) {
-        return QTest::qWaitFor(
-            [&] {
-                for (const auto& entry : m_dialogs.entries()) {
-                    if (entry.text == text) {
-                        return true;
-                    }
-                }
-                return false;
-            },
-            WAIT_MS);
-    }
-    QString dialogTexts() const {
-        QStringList texts;
-        for (const auto& entry : m_dialogs.entries()) {
-            texts << entry.text;
-        }
-        return texts.join(QStringLiteral(" / "));
-    }
-
     // Gathers one of the resource `name` in the town through the resources window.
     void gather(ResourceForm* resources, const QString& name) {
         auto* list = resources->findChild<QTreeWidget*>(QStringLiteral("resourceList"));
@@ -137,8 +117,6 @@ protected:
         panel->close();
         return shown && waitUntilClosed(ItemPanel::NAME);
     }
-
-    FunctionBar* functionBar() { return qobject_cast<FunctionBar*>(m_context.windows.window(FunctionBar::NAME)); }
 
     bot::BotClient m_bot;
 };
