@@ -402,8 +402,9 @@ TEST_F(Buildings, AnAnnexIsCreatedOnlyFromItsOwnChoiceWithMaterialsAndItsItem) {
     };
     const auto make = [&](BotClient& bot, const std::string& kind, const ByteSet& name, const ByteSet& story = {},
                           const ByteSet& outside = "0") {
-        return bot.request("70", id(bot) + "|&|" + key + "|&|" + kind + "|&|" + name + "|&|" + story + "|&|" +
-                                     outside + "|&||&|")
+        return bot
+            .request("70",
+                     id(bot) + "|&|" + key + "|&|" + kind + "|&|" + name + "|&|" + story + "|&|" + outside + "|&||&|")
             .value_or("none");
     };
     const auto annexes = [&] {
@@ -423,13 +424,13 @@ TEST_F(Buildings, AnAnnexIsCreatedOnlyFromItsOwnChoiceWithMaterialsAndItsItem) {
         ByteSet name, story, outside;
         const char* answer;
     } refused[] = {
-        {owner.get(), "17", ByteSet(), {}, "0", "-1"},              // no name
-        {owner.get(), "17", gbk("灵/田"), {}, "0", "-1"},           // a separator in the name
+        {owner.get(), "17", ByteSet(), {}, "0", "-1"},                   // no name
+        {owner.get(), "17", gbk("灵/田"), {}, "0", "-1"},                // a separator in the name
         {owner.get(), "17", gbk("灵田"), ByteSet(2002, 'a'), "0", "-1"}, // a story over 1,000
-        {owner.get(), "17", gbk("灵田"), {}, "ftp://x", "-1"},      // not a picture link
-        {owner.get(), "99", gbk("灵田"), {}, "0", "-1"},            // no such kind
-        {owner.get(), "18", gbk("灵田"), {}, "0", "-2"},            // not the kind "23" chose
-        {other.get(), "17", gbk("灵田"), {}, "0", "-2"},            // not his building
+        {owner.get(), "17", gbk("灵田"), {}, "ftp://x", "-1"},           // not a picture link
+        {owner.get(), "99", gbk("灵田"), {}, "0", "-1"},                 // no such kind
+        {owner.get(), "18", gbk("灵田"), {}, "0", "-2"},                 // not the kind "23" chose
+        {other.get(), "17", gbk("灵田"), {}, "0", "-2"},                 // not his building
     };
     moveTo(*other, std::string(key));
     for (const auto& r : refused) {
@@ -445,8 +446,10 @@ TEST_F(Buildings, AnAnnexIsCreatedOnlyFromItsOwnChoiceWithMaterialsAndItsItem) {
         ASSERT_TRUE(q.run());
     }
     EXPECT_EQ(make(*owner, "17", gbk("灵田")), ByteSet("-5")) << "the 灵草 went elsewhere";
-    sql(*other, "UPDATE backpack_stacks SET player_id = (SELECT owner_id FROM buildings) WHERE player_id = ?1 "
-                "AND item_id = ?2", {}, 301);
+    sql(*other,
+        "UPDATE backpack_stacks SET player_id = (SELECT owner_id FROM buildings) WHERE player_id = ?1 "
+        "AND item_id = ?2",
+        {}, 301);
     EXPECT_EQ(annexes(), 0);
     EXPECT_EQ(held(*owner), 5);
     EXPECT_EQ(carried(*owner, 301), 2);
@@ -465,8 +468,7 @@ TEST_F(Buildings, AnAnnexIsCreatedOnlyFromItsOwnChoiceWithMaterialsAndItsItem) {
     EXPECT_NE(listed.find(gbk("黄精")), ByteSet::npos) << listed;
     EXPECT_TRUE(qp::isDigits(owner->request("56", id(*owner) + "|301").value_or(""))) << "the owner gathers";
     EXPECT_EQ(fieldsOf(show(*other, annex)).size(), 7u);
-    EXPECT_EQ(other->request("12", annex + "|&|" + id(*other) + "|&|").value_or("").find(gbk("灵草")),
-              ByteSet::npos);
+    EXPECT_EQ(other->request("12", annex + "|&|" + id(*other) + "|&|").value_or("").find(gbk("灵草")), ByteSet::npos);
     EXPECT_EQ(other->request("56", id(*other) + "|301"), ByteSet("-1"));
 
     // A second annex of that name is refused; the building takes four annexes, then "23" says so.
@@ -508,8 +510,7 @@ TEST_F(Buildings, MaterialsComeBackOutOfAnAnnexOnlyToItsOwner) {
     } refused[] = {
         {owner.get(), "102", "7", "-1"}, // more than held
         {owner.get(), "103", "1", "-1"}, // not held
-        {owner.get(), "102", "0", "-1"},
-        {owner.get(), "102", "x", "-1"},
+        {owner.get(), "102", "0", "-1"}, {owner.get(), "102", "x", "-1"},
         {other.get(), "102", "1", "-1"}, // nothing of his is held
     };
     for (const auto& r : refused) {

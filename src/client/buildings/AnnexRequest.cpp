@@ -56,7 +56,8 @@ AnnexRequest::Answer AnnexRequest::answer(const ByteSet& reply) {
     }
     switch (toInt(text)) {
     case -1:
-        return {{}, QStringLiteral("附属名称、形象图链或背景描述有误！//名称须为1到16个字，不能含空格、“|”或“/”。"), false};
+        return {
+            {}, QStringLiteral("附属名称、形象图链或背景描述有误！//名称须为1到16个字，不能含空格、“|”或“/”。"), false};
     case -2:
         return {{}, QStringLiteral("您不在自己的建筑中，或扩建已失效！//请回到建筑里重新“扩建”。"), false};
     case -3:

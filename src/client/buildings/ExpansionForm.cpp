@@ -254,12 +254,9 @@ void ExpansionForm::onWithdrawReply(const ByteSet& data) {
 }
 
 void ExpansionForm::create() {
-    const AnnexDraft draft{m_context.session.sessionTokenText(),
-                           m_context.session.currentPlace.get(),
-                           m_context.session.expansionType.load(),
-                           m_name->text(),
-                           m_story->story()->toPlainText(),
-                           m_links->outsideLink()->text(),
+    const AnnexDraft draft{m_context.session.sessionTokenText(),   m_context.session.currentPlace.get(),
+                           m_context.session.expansionType.load(), m_name->text(),
+                           m_story->story()->toPlainText(),        m_links->outsideLink()->text(),
                            m_links->insideLink()->text()};
     const QString refusal = AnnexRequest::refusal(draft, m_exchange->total());
     if (!refusal.isEmpty()) {

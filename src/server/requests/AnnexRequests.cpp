@@ -147,8 +147,8 @@ void openAnnex(const CallPtr& call) {
                 returnHeld(stores, game.world().items, playerId, ask.place, ask.annex->kind);
             }
             const World::Place* place = game.world().findPlace(ask.place);
-            return opening(game, place ? place->picture : game.world().construction.picture,
-                           ask.annex->materialCap, stores.backpacks.list(playerId));
+            return opening(game, place ? place->picture : game.world().construction.picture, ask.annex->materialCap,
+                           stores.backpacks.list(playerId));
         },
         [call, &game, playerId, ask = *ask](std::optional<ByteSet> reply) {
             if (reply && reply->find(separators::FIELD_SEPARATOR) != ByteSet::npos) {

@@ -77,7 +77,8 @@ Result gather(Stores& stores, const World& world, const ItemCatalog::Resource& r
     const auto taken = stores.resources.take(resource, amount, now);
     // Play pays: the time spent gathering counts as cultivation too.
     characterGrowth::settle(world, *character, now);
-    const int64_t earned = characterGrowth::gain(world, *character, resource.ticks * items.gathering.cultivationPerTick);
+    const int64_t earned =
+        characterGrowth::gain(world, *character, resource.ticks * items.gathering.cultivationPerTick);
     if (earned > 0 && !stores.characters.saveGrowth(*character)) {
         throw std::runtime_error("gathering: cultivation could not be stored");
     }

@@ -126,8 +126,8 @@ bool roomFor(Stores& stores, const ItemCatalog& items, int64_t playerId, int64_t
            static_cast<int64_t>(stores.backpacks.list(playerId).size()) < items.backpackCapacity;
 }
 
-Stack takeBack(Stores& stores, const ItemCatalog& items, int64_t playerId, ByteView place, int64_t annex,
-               int64_t item, int64_t quantity) {
+Stack takeBack(Stores& stores, const ItemCatalog& items, int64_t playerId, ByteView place, int64_t annex, int64_t item,
+               int64_t quantity) {
     if (!stores.foundations.take(playerId, place, annex, item, quantity)) {
         throw std::runtime_error("buildings: held materials could not be taken back");
     }

@@ -66,8 +66,8 @@ std::optional<WithdrawAsk> readWithdraw(const Call& call);
 bool roomFor(Stores& stores, const ItemCatalog& items, int64_t playerId, int64_t item);
 // Moves `quantity` of `item` held for the player at (`place`, `annex`) back into the backpack;
 // the stack it joined. The caller has checked that it is held and fits.
-Stack takeBack(Stores& stores, const ItemCatalog& items, int64_t playerId, ByteView place, int64_t annex,
-               int64_t item, int64_t quantity);
+Stack takeBack(Stores& stores, const ItemCatalog& items, int64_t playerId, ByteView place, int64_t annex, int64_t item,
+               int64_t quantity);
 // What an opening form finds held from an earlier one comes back to the backpack (kinds without
 // room stay held), so the form and the server count the same materials.
 void returnHeld(Stores& stores, const ItemCatalog& items, int64_t playerId, ByteView place, int64_t annex);

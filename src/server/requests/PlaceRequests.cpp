@@ -36,8 +36,7 @@ ByteSet privateRefusal(Stores& stores, const BuildingBook& book, std::string_vie
         owner = std::move(*found);
     }
     owner.playerId = building->owner;
-    const bool token =
-        building->access == accessRules::TOKEN && stores.tokens.holds(visitor.playerId, building->id);
+    const bool token = building->access == accessRules::TOKEN && stores.tokens.holds(visitor.playerId, building->id);
     return accessRules::refusal(building->access, owner, visitor, token);
 }
 
@@ -145,9 +144,10 @@ void showPlace(const CallPtr& call) {
                 call->reply->send(refusal.empty() ? ByteSet("-1") : refusal);
                 const Building* guard = call->ctx.game.buildings().guard(target->key);
                 if (!refusal.empty() && guard && guard->access == accessRules::TOKEN) {
-                    notices::tell(call->ctx, playerId,
-                                  gbk("「") + guard->name +
-                                      gbk("」设有禁制，须持有主人所赠的通行令牌方可进入。令牌可向主人讨要或交易得来。"));
+                    notices::tell(
+                        call->ctx, playerId,
+                        gbk("「") + guard->name +
+                            gbk("」设有禁制，须持有主人所赠的通行令牌方可进入。令牌可向主人讨要或交易得来。"));
                 }
                 return;
             }

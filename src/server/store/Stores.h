@@ -37,8 +37,8 @@ struct Stores {
 
     explicit Stores(std::unique_ptr<Database> database)
         : db(std::move(database)), accounts(*db), sessions(*db), settings(*db), characters(*db), backpacks(*db),
-          resources(*db), techniques(*db), greatDaos(*db), foundations(*db), buildings(*db),
-          tokens(*db), annexes(*db) {}
+          resources(*db), techniques(*db), greatDaos(*db), foundations(*db), buildings(*db), tokens(*db), annexes(*db) {
+    }
 
     // Opens DIR/world.db; empty pointer and `error` set on failure.
     static std::unique_ptr<Stores> open(const std::string& directory, std::string& error) {

@@ -13,8 +13,8 @@ TokenStore::TokenStore(Database& db)
                          "WHERE player_id = ?1 AND building_id = ?2 LIMIT 1")),
       m_buildingOf(db.prepare("SELECT building_id FROM building_tokens WHERE stack_id = ?1")) {}
 
-int64_t TokenStore::give(BackpackStore& backpacks, int64_t playerId, int64_t tokenItem, int64_t building,
-                         int64_t count, int64_t capacity) {
+int64_t TokenStore::give(BackpackStore& backpacks, int64_t playerId, int64_t tokenItem, int64_t building, int64_t count,
+                         int64_t capacity) {
     int64_t given = 0;
     for (; given < count; ++given) {
         const auto stack = backpacks.addApart(playerId, tokenItem, capacity);

@@ -33,8 +33,9 @@ void takeAll(BackpackStore& backpacks, const TradeBook::Side& side, const std::v
 void giveAll(BackpackStore& backpacks, const TradeBook::Side& from, int64_t to, int64_t capacity,
              const std::vector<int64_t>& wholeItems) {
     for (const TradeBook::Offer& offer : from.offers) {
-        const bool given = whole(wholeItems, offer.item) ? backpacks.handOver(from.player, offer.stack, to, capacity)
-                                                   : backpacks.add(to, offer.item, offer.quantity, capacity).has_value();
+        const bool given = whole(wholeItems, offer.item)
+                               ? backpacks.handOver(from.player, offer.stack, to, capacity)
+                               : backpacks.add(to, offer.item, offer.quantity, capacity).has_value();
         if (!given) {
             throw std::runtime_error("trade: a backpack has no room");
         }

@@ -184,8 +184,7 @@ void readBuildings(Reader& r, const toml::table& root, World& world) {
         return;
     }
     const toml::table& t = r.table(root, "", path);
-    r.onlyKeys(t, path,
-               {"min_materials", "core_items", "picture", "actions", "annex_limit", "token_item", "tokens"});
+    r.onlyKeys(t, path, {"min_materials", "core_items", "picture", "actions", "annex_limit", "token_item", "tokens"});
     Construction& c = world.construction;
     c.minMaterials = r.integer(t, path, "min_materials", 1, 1000);
     c.coreItems = itemList(r, t, path, "core_items", world);

@@ -198,8 +198,8 @@ TEST_F(ExpansionFormTest, CreateAndWithdrawSendTheAnnexRequests) {
     EXPECT_FALSE(child<QWidget>(form, "imageLinkPanel")->isVisible());
     create->click();
     ASSERT_TRUE(waitForRequests("70"));
-    EXPECT_EQ(requestData("70")[0], "4711|&|8801|&|17|&|" + qp::gbk("灵田|&|一畦灵田") +
-                                        "|&|http://example.org/a.png|&||&|");
+    EXPECT_EQ(requestData("70")[0],
+              "4711|&|8801|&|17|&|" + qp::gbk("灵田|&|一畦灵田") + "|&|http://example.org/a.png|&||&|");
     // "取消" forgets both links.
     child<QPushButton>(form, "imageButton")->click();
     child<QPushButton>(form, "linkCancelButton")->click();
