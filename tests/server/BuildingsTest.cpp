@@ -264,7 +264,7 @@ TEST_F(Buildings, CreatingNeedsEnoughMaterialsACoreOneAndAFreeWellFormedName) {
     ASSERT_EQ(place.size(), 7u);
     EXPECT_EQ(place[1], gbk("青溪小筑"));
     EXPECT_EQ(place[2], "https://pic.test/hut.png");
-    EXPECT_EQ(place[3], gbk("离开//扩建//信息"));
+    EXPECT_EQ(place[3], gbk("展开//离开//扩建//信息"));
     EXPECT_EQ(place[5], SITE);
     EXPECT_EQ(alice->request("59", key), ByteSet(std::string(2001, 'b')));
     EXPECT_EQ(fieldsOf(show(*alice, SITE)).size(), 7u);
@@ -460,8 +460,10 @@ TEST_F(Buildings, AnAnnexIsCreatedOnlyFromItsOwnChoiceWithMaterialsAndItsItem) {
     EXPECT_EQ(owner->request("09", id(*owner)), annex);
     EXPECT_EQ(held(*owner), 0);
     EXPECT_EQ(carried(*owner, 301), 1);
+    moveTo(*owner, std::string(key));
     EXPECT_NE(owner->request("11", key + "|&|" + key).value_or("").find(gbk("【灵田】附属·药田")), ByteSet::npos);
     EXPECT_EQ(owner->request("59", annex), gbk("一畦灵田。"));
+    moveTo(*owner, std::string(annex));
     // It grows 灵草 and 黄精 for its owner alone; visitors may come in but gather nothing.
     const ByteSet listed = owner->request("12", annex + "|&|" + id(*owner) + "|&|").value_or("");
     EXPECT_NE(listed.find(gbk("灵草")), ByteSet::npos) << listed;
@@ -517,7 +519,12 @@ TEST_F(Buildings, MaterialsComeBackOutOfAnAnnexOnlyToItsOwner) {
         EXPECT_EQ(withdraw(*r.bot, r.item, r.quantity), ByteSet(r.answer)) << r.item << " x" << r.quantity;
     }
     EXPECT_EQ(held(*owner), 6);
-    EXPECT_EQ(withdraw(*owner, "102", "2"), wood + "|&|2|&|102|&|");
+    // The whole stack went in, so the two come back as a new stack.
+    const auto back = fieldsOf(withdraw(*owner, "102", "2"));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_NE(back[0], wood);
+    EXPECT_EQ(back[1], "2");
+    EXPECT_EQ(back[2], "102");
     EXPECT_EQ(held(*owner), 4);
     // The refresh after a withdrawal keeps the rest held; a form that opens anew gets it back.
     ASSERT_EQ(fieldsOf(owner->request("23", opening).value_or("")).size(), 3u);
@@ -527,7 +534,7 @@ TEST_F(Buildings, MaterialsComeBackOutOfAnAnnexOnlyToItsOwner) {
     EXPECT_EQ(carried(*owner, 102), 6);
 
     // Made into a wall: what is said aloud there is carved and read, also after a restart.
-    ASSERT_EQ(fieldsOf(pour(*owner, wood, 5, "25")).size(), 4u);
+    ASSERT_EQ(fieldsOf(pour(*owner, back[0], 5, "25")).size(), 4u);
     const ByteSet wall = owner->request("70", opening + gbk("留言壁") + "|&||&|0|&||&|").value_or("");
     ASSERT_EQ(wall.rfind("annex-", 0), 0u) << wall;
     ASSERT_EQ(fieldsOf(show(*owner, wall)).size(), 7u);

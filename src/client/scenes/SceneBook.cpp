@@ -121,7 +121,8 @@ std::unique_ptr<QWidget> firstStepsGuide(ClientContext& context) {
     auto* notice = qobject_cast<NoticeForm*>(context.windows.window(NoticeForm::NAME));
     if (notice != nullptr && at != std::string_view::npos) {
         const auto start = at + key.size();
-        QString text = QString::fromUtf8(content.substr(start, content.find('\n', start) - start));
+        const std::string_view line = content.substr(start, content.find('\n', start) - start);
+        QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
         text.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
         notice->onNoticeReply(toGbk(text) + "|&|0|&|15794175|&|");
     }
