@@ -49,10 +49,15 @@ protected:
                              });
     }
 
-    // "离开" until the place shown is `key`.
+    // "离开" to `key`, until the server's answer has shown it (its own way out is another place).
     bool leaveTo(MapWindow* map, const char* key) {
         map->runPlaceAction(QStringLiteral("离开"));
-        return QTest::qWaitFor([&] { return m_context.session.currentPlace.get() == ByteSet(key); }, WAIT_MS);
+        return QTest::qWaitFor(
+            [&] {
+                return m_context.session.currentPlace.get() == ByteSet(key) &&
+                       m_context.session.leaveTarget.get() != ByteSet(key);
+            },
+            WAIT_MS);
     }
 
     ResourceForm* openResources(MapWindow* map) {
@@ -89,19 +94,15 @@ TEST_F(FirstHourTest, TheGuideLeadsANewPlayerToATechniqueABuildingAndAnAnnexThat
     for (const char* key : {"town_gate", "cangyun_foot", "cangyun_steps", "cangyun_gate"}) {
         ASSERT_TRUE(walkTo(map, QString::fromLatin1(key))) << key;
     }
-    map->runPlaceAction(QStringLiteral("展开"));
-    auto* grid = map->findChild<QTableWidget*>(QStringLiteral("areaGrid"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (int r = 0; r < grid->rowCount(); ++r) {
-                if (grid->item(r, 1) != nullptr && grid->item(r, 1)->text().startsWith(QStringLiteral("【藏经阁】"))) {
-                    return !grid->isHidden();
-                }
-            }
-            return false;
-        },
-        WAIT_MS));
     ASSERT_TRUE(walkTo(map, QStringLiteral("cangyun_library")));
+    // The grid the player chose from (hidden again now) named the place on its cell.
+    auto* grid = map->findChild<QTableWidget*>(QStringLiteral("areaGrid"));
+    bool named = false;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        named = named || (grid->item(r, 2) != nullptr && grid->item(r, 2)->text() == QStringLiteral("cangyun_library") &&
+                          grid->item(r, 1)->text().startsWith(QStringLiteral("【藏经阁】")));
+    }
+    EXPECT_TRUE(named);
 
     // A 吐纳心得; the gathering itself earns the 100 修为 a technique costs.
     auto* resources = openResources(map);
