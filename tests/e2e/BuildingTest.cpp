@@ -160,9 +160,7 @@ TEST_F(BuildingTest, GatheredMaterialsBecomeAPrivateBuildingTheOwnerEntersAndASt
     EXPECT_EQ(stranger.request("09", stranger.playerIdText()), ByteSet("sunset_forest"));
 
     // The owner leaves and walks back in through the forest's areas.
-    map->runPlaceAction(QStringLiteral("离开"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_context.session.currentPlace.get() == ByteSet("sunset_forest"); }, WAIT_MS));
+    ASSERT_TRUE(leaveTo(map, "sunset_forest"));
     EXPECT_TRUE(walkTo(map, fromGbk(building)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return position->text().endsWith(name); }, WAIT_MS))
         << position->text().toStdString();

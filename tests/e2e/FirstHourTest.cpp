@@ -49,17 +49,6 @@ protected:
                              });
     }
 
-    // "离开" to `key`, until the server's answer has shown it (its own way out is another place).
-    bool leaveTo(MapWindow* map, const char* key) {
-        map->runPlaceAction(QStringLiteral("离开"));
-        return QTest::qWaitFor(
-            [&] {
-                return m_context.session.currentPlace.get() == ByteSet(key) &&
-                       m_context.session.leaveTarget.get() != ByteSet(key);
-            },
-            WAIT_MS);
-    }
-
     ResourceForm* openResources(MapWindow* map) {
         if (!offers(map, QStringLiteral("资源"))) {
             return nullptr;

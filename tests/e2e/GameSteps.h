@@ -141,6 +141,18 @@ protected:
             WAIT_MS));
     }
 
+    // "离开" to `key`, until the server's answer has shown it (its own way out is another place):
+    // the action list then is the new place's, not the one left.
+    bool leaveTo(MapWindow* map, const char* key) {
+        map->runPlaceAction(QStringLiteral("离开"));
+        return QTest::qWaitFor(
+            [&] {
+                return m_context.session.currentPlace.get() == ByteSet(key) &&
+                       m_context.session.leaveTarget.get() != ByteSet(key);
+            },
+            WAIT_MS);
+    }
+
     // The first row of `list` whose `column` reads `name`, or none.
     static QTreeWidgetItem* rowNamed(QTreeWidget* list, int column, const QString& name) {
         for (int r = 0; r < list->topLevelItemCount(); ++r) {
