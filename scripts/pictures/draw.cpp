@@ -356,9 +356,10 @@ constexpr ItemPicture ITEM_PICTURES[] = {
     {"tuna", Motif::Scroll, {80, 120, 100}},        {"shuidao", Motif::DaoOrb, {60, 110, 170}},
     {"huodao", Motif::DaoOrb, {200, 80, 50}},       {"mudao", Motif::DaoOrb, {80, 150, 80}},
     {"shenshi", Motif::SpiritOrb, {120, 120, 190}}, {"menglingguang", Motif::SpiritOrb, {200, 170, 90}},
-    // an engraved technique (the scroll item), a technique's own icon and a great dao's image
+    // an engraved technique (the scroll item), a technique's own icon, a great dao's image and a
+    // building's entry token
     {"gongfayujian", Motif::JadeSlips, {96, 168, 140}}, {"gongfa", Motif::Scroll, {70, 100, 150}},
-    {"dadao", Motif::DaoOrb, {190, 150, 70}},
+    {"dadao", Motif::DaoOrb, {190, 150, 70}},           {"lingpai", Motif::JadeSlips, {176, 120, 64}},
 };
 
 Rgb darker(Rgb c, double f) {

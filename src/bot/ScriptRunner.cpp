@@ -181,6 +181,13 @@ bool ScriptRunner::runTrade(const std::string& rest, int lineNumber, std::ostrea
     if (!m_trade.open()) {
         return fail("no trade is open");
     }
+    if (action == "await-offer") {
+        // Until the other side has put something in (or the trade ended).
+        if (!waitUntil([this] { return !m_trade.open() || !m_trade.other().empty(); }, seconds(120), out)) {
+            return fail("no offer came");
+        }
+        return m_trade.open() || fail("the trade ended before an offer");
+    }
     const ByteSet peer = m_trade.peer();
     const auto words = splitBytes(argument, " ");
     bool sent = false;
@@ -209,7 +216,7 @@ bool ScriptRunner::runTrade(const std::string& rest, int lineNumber, std::ostrea
     } else if (action == "cancel") {
         sent = m_client.sendMessage("07", m_trade.keyA() + "|" + m_trade.keyB() + "|");
     } else {
-        return fail("trade invite, accept, offer STACK QTY, withdraw STACK, confirm, cancel or end");
+        return fail("trade invite, accept, await-offer, offer STACK QTY, withdraw STACK, confirm, cancel or end");
     }
     return sent || fail("the connection is gone");
 }

@@ -43,42 +43,8 @@ protected:
         useWorldWith(config, {
                                  {"item = 101\nquantity = 60\nticks = 6\nyield = 2",
                                   "item = 101\nquantity = 60\nticks = 1\nyield = 4"},
-                                 {"item = 105\nquantity = 5\nticks = 20", "item = 105\nquantity = 5\nticks = 1"},
+                                 {"item = 105\nquantity = 12\nticks = 15", "item = 105\nquantity = 12\nticks = 1"},
                              });
-    }
-
-    // One gathering of `name` at the resource view, until the boast of it reaches the chat.
-    void gather(ResourceForm* resources, ChatWindow* chat, const QString& name) {
-        auto* list = resources->findChild<QTreeWidget*>(QStringLiteral("resourceList"));
-        QTreeWidgetItem* row = nullptr;
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return (row = rowNamed(list, ResourceForm::Name, name)) != nullptr; }, WAIT_MS));
-        list->setCurrentItem(row);
-        press(resources, "gatherButton");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chat->log()->toPlainText().contains(name); }, WAIT_MS))
-            << chat->log()->toPlainText().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !resources->gathering(); }, WAIT_MS));
-    }
-
-    // Chooses `name` in the form's material list, waits for the owned count and pours `quantity`.
-    void pour(FoundationForm* form, const QString& name, const QString& owned, int quantity) {
-        auto* choices = form->findChild<QComboBox*>(QStringLiteral("materialChoice"));
-        auto* ownedLabel = form->findChild<QLabel*>(QStringLiteral("ownedLabel"));
-        auto* list = form->findChild<QTreeWidget*>(QStringLiteral("materialList"));
-        const int index = choices->findText(name);
-        ASSERT_GE(index, 0) << name.toStdString();
-        choices->setCurrentIndex(index);
-        emit choices->activated(index);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ownedLabel->text() == owned; }, WAIT_MS))
-            << ownedLabel->text().toStdString();
-        form->findChild<QSpinBox*>(QStringLiteral("quantityBox"))->setValue(quantity);
-        press(form, "addButton");
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QTreeWidgetItem* row = rowNamed(list, MaterialExchange::Name, name);
-                return row != nullptr && row->text(MaterialExchange::Quantity) == QString::number(quantity);
-            },
-            WAIT_MS));
     }
 };
 
@@ -194,9 +160,7 @@ TEST_F(BuildingTest, GatheredMaterialsBecomeAPrivateBuildingTheOwnerEntersAndASt
     EXPECT_EQ(stranger.request("09", stranger.playerIdText()), ByteSet("sunset_forest"));
 
     // The owner leaves and walks back in through the forest's areas.
-    map->runPlaceAction(QStringLiteral("离开"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_context.session.currentPlace.get() == ByteSet("sunset_forest"); }, WAIT_MS));
+    ASSERT_TRUE(leaveTo(map, "sunset_forest"));
     EXPECT_TRUE(walkTo(map, fromGbk(building)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return position->text().endsWith(name); }, WAIT_MS))
         << position->text().toStdString();

@@ -51,7 +51,7 @@ class CultivationTest : public test::GameStepsFixture {
 protected:
     void configureServer(server::ServerConfig& config) override {
         useWorldWith(config, {
-                                 {"per_online_minute = 6 ", "per_online_minute = 1000000 "},
+                                 {"per_online_minute = 10 ", "per_online_minute = 1000000 "},
                                  {"step_base = 5 ", "step_base = 1000 "},
                                  {"chance_base_percent = 60\n", "chance_base_percent = 100\n"},
                                  {"learn_chance_percent = 80 ", "learn_chance_percent = 100 "},
@@ -88,26 +88,6 @@ protected:
                       player, item);
     }
 
-    bool prompted(const QString& text) {
-        return QTest::qWaitFor(
-            [&] {
-                for (const auto& entry : m_dialogs.entries()) {
-                    if (entry.text == text) {
-                        return true;
-                    }
-                }
-                return false;
-            },
-            WAIT_MS);
-    }
-    QString dialogTexts() const {
-        QStringList texts;
-        for (const auto& entry : m_dialogs.entries()) {
-            texts << entry.text;
-        }
-        return texts.join(QStringLiteral(" / "));
-    }
-
     // Gathers one of the resource `name` in the town through the resources window.
     void gather(ResourceForm* resources, const QString& name) {
         auto* list = resources->findChild<QTreeWidget*>(QStringLiteral("resourceList"));
@@ -137,8 +117,6 @@ protected:
         panel->close();
         return shown && waitUntilClosed(ItemPanel::NAME);
     }
-
-    FunctionBar* functionBar() { return qobject_cast<FunctionBar*>(m_context.windows.window(FunctionBar::NAME)); }
 
     bot::BotClient m_bot;
 };

@@ -1,14 +1,24 @@
 #pragma once
 
 #include "ClientServerFixture.h"
+#include "buildings/MaterialExchange.h"
+#include "items/ResourceForm.h"
 #include "server/network/ServerConfig.h"
 #include "server/world/BuiltInWorld.h"
 #include "text/Gbk.h"
+#include "world/ChatWindow.h"
+#include "world/FunctionBar.h"
 #include "world/MapWindow.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStringList>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <string>
 #include <utility>
@@ -69,6 +79,77 @@ protected:
         map->chooseArea(row);
         return QTest::qWaitFor(
             [&] { return grid->isHidden() && m_context.session.currentPlace.get() == gbk(key.toStdString()); },
+            WAIT_MS);
+    }
+
+    // Whether a prompt with `text` was shown (waiting for it), and all texts shown so far.
+    bool prompted(const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto& entry : m_dialogs.entries()) {
+                    if (entry.text == text) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            WAIT_MS);
+    }
+    QString dialogTexts() const {
+        QStringList texts;
+        for (const auto& entry : m_dialogs.entries()) {
+            texts << entry.text;
+        }
+        return texts.join(QStringLiteral(" / "));
+    }
+
+    FunctionBar* functionBar() { return qobject_cast<FunctionBar*>(m_context.windows.window(FunctionBar::NAME)); }
+
+    // One gathering of `name` at the resource view, until the boast of it reaches the chat.
+    void gather(ResourceForm* resources, ChatWindow* chat, const QString& name) {
+        auto* list = resources->findChild<QTreeWidget*>(QStringLiteral("resourceList"));
+        QTreeWidgetItem* row = nullptr;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (row = rowNamed(list, ResourceForm::Name, name)) != nullptr; }, WAIT_MS));
+        const int boasts = chat->log()->toPlainText().count(name);
+        list->setCurrentItem(row);
+        press(resources, "gatherButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chat->log()->toPlainText().count(name) > boasts; }, WAIT_MS))
+            << chat->log()->toPlainText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !resources->gathering(); }, WAIT_MS));
+    }
+
+    // Chooses `name` in a building form's material list (a foundation's or an annex's), waits for
+    // the owned count and pours `quantity`.
+    void pour(QWidget* form, const QString& name, const QString& owned, int quantity) {
+        auto* choices = form->findChild<QComboBox*>(QStringLiteral("materialChoice"));
+        auto* ownedLabel = form->findChild<QLabel*>(QStringLiteral("ownedLabel"));
+        auto* list = form->findChild<QTreeWidget*>(QStringLiteral("materialList"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return choices->findText(name) >= 0; }, WAIT_MS)) << name.toStdString();
+        const int index = choices->findText(name);
+        choices->setCurrentIndex(index);
+        emit choices->activated(index);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ownedLabel->text() == owned; }, WAIT_MS))
+            << ownedLabel->text().toStdString();
+        form->findChild<QSpinBox*>(QStringLiteral("quantityBox"))->setValue(quantity);
+        press(form, "addButton");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QTreeWidgetItem* row = rowNamed(list, MaterialExchange::Name, name);
+                return row != nullptr && row->text(MaterialExchange::Quantity) == QString::number(quantity);
+            },
+            WAIT_MS));
+    }
+
+    // "离开" to `key`, until the server's answer has shown it (its own way out is another place):
+    // the action list then is the new place's, not the one left.
+    bool leaveTo(MapWindow* map, const char* key) {
+        map->runPlaceAction(QStringLiteral("离开"));
+        return QTest::qWaitFor(
+            [&] {
+                return m_context.session.currentPlace.get() == ByteSet(key) &&
+                       m_context.session.leaveTarget.get() != ByteSet(key);
+            },
             WAIT_MS);
     }
 

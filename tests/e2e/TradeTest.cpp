@@ -114,8 +114,9 @@ protected:
         }
         return held;
     }
-    // The client's backpack form, refreshed until its list holds `expected`.
-    bool clientBackpackShows(const Holdings& expected) {
+    // The client's backpack form, refreshed (or, with `refresh` false, left to itself) until its
+    // list holds `expected`.
+    bool clientBackpackShows(const Holdings& expected, bool refresh = true) {
         auto* bar = qobject_cast<FunctionBar*>(m_context.windows.window(FunctionBar::NAME));
         if (bar == nullptr) {
             return false;
@@ -127,7 +128,9 @@ protected:
         if (backpack == nullptr) {
             return false;
         }
-        backpack->refresh();
+        if (refresh) {
+            backpack->refresh();
+        }
         auto* stacks = backpack->findChild<QTreeWidget*>();
         m_shown.clear();
         return QTest::qWaitFor(
@@ -246,9 +249,11 @@ TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing
         << status->text().toStdString();
     EXPECT_FALSE(add->isEnabled() || confirm->isEnabled());
 
-    // The bot's offer changes the trade after that confirmation: the player is told, must look
-    // again and confirm anew once the bot has confirmed; then the trade completes.
-    botRuns("trade offer 灵草 1\ntrade confirm\ntrade end\n");
+    // The bot answers the player's offer: its own changes the trade after that confirmation, so
+    // the player is told, must look again and confirm anew once the bot has confirmed; then the
+    // trade completes, and the backpack, open since before, shows the result by itself.
+    ASSERT_TRUE(clientBackpackShows({{ORE, 5}})) << shown();
+    botRuns("trade await-offer\ntrade offer 灵草 1\ntrade confirm\ntrade end\n");
     ASSERT_TRUE(listShows(form, "peerList", HERB, QStringLiteral("1"))) << botLog();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == QStringLiteral("等待我方确认交易！"); }, WAIT_MS))
         << status->text().toStdString() << botLog();
@@ -262,7 +267,7 @@ TEST_F(TradeTest, BotInvitesBothOfferAndConfirmThenACancelledRoundChangesNothing
     press(form, "confirmButton");
     ASSERT_TRUE(waitUntilClosed(TradeForm::NAME)) << botLog();
     EXPECT_EQ(botFailures(), 0) << botLog();
-    EXPECT_TRUE(clientBackpackShows({{ORE, 3}, {HERB, 1}})) << shown();
+    EXPECT_TRUE(clientBackpackShows({{ORE, 3}, {HERB, 1}}, false)) << shown();
     EXPECT_EQ(botBackpack(), (Holdings{{HERB, 2}, {ORE, 2}}));
 
     // A second round: both offer again, and the bot cancels. The form closes, nothing moves.

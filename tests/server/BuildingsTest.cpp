@@ -264,12 +264,12 @@ TEST_F(Buildings, CreatingNeedsEnoughMaterialsACoreOneAndAFreeWellFormedName) {
     ASSERT_EQ(place.size(), 7u);
     EXPECT_EQ(place[1], gbk("青溪小筑"));
     EXPECT_EQ(place[2], "https://pic.test/hut.png");
-    EXPECT_EQ(place[3], gbk("离开//扩建//信息"));
+    EXPECT_EQ(place[3], gbk("展开//离开//扩建//信息"));
     EXPECT_EQ(place[5], SITE);
     EXPECT_EQ(alice->request("59", key), ByteSet(std::string(2001, 'b')));
     EXPECT_EQ(fieldsOf(show(*alice, SITE)).size(), 7u);
     const ByteSet areas = alice->request("11", SITE + "|&|" + SITE).value_or("");
-    EXPECT_EQ(areas.rfind(key + ByteSet(qp::separators::AREA_PART_SEPARATOR) + gbk("青溪小筑"), 0), 0u) << areas;
+    EXPECT_EQ(areas.rfind(key + ByteSet(qp::separators::AREA_PART_SEPARATOR) + gbk("【青溪小筑】"), 0), 0u) << areas;
 
     // The name is taken now, also for another player; nothing of theirs is consumed.
     ASSERT_EQ(fieldsOf(pour(*bob, give(*bob, 106, 5), 5)).size(), 4u);
@@ -351,6 +351,199 @@ TEST_F(Buildings, AnnexesOnlyInOnesOwnBuildingWithTheNeededItem) {
     moveTo(*owner, SITE);
     EXPECT_EQ(pour(*owner, stone, 1, "25"), ByteSet("-3")) << "outside the building";
     EXPECT_EQ(carried(*owner, 103), 30);
+}
+
+// Level 5: the owner receives the building's tokens; whoever carries one enters (its annexes
+// too), a token of another building or none at all is refused, and a token destroyed opens nothing.
+TEST_F(Buildings, ATokenOpensItsOwnBuildingToWhoeverCarriesIt) {
+    auto owner = player("owner");
+    auto guest = player("guest");
+    const ByteSet key = raise(*owner, "令牌小院", 5);
+    const ByteSet other = raise(*owner, "别院", 5);
+    EXPECT_EQ(carried(*owner, 701), 6) << "three tokens for each building";
+    const auto tokenOf = [&](const ByteSet& building) {
+        auto stores = server.operatorStores();
+        Statement q = stores->db->prepare("SELECT MIN(stack_id) FROM building_tokens WHERE building_id = ?1");
+        q.bind(1, qp::toInt64(building));
+        return q.step() == Statement::Step::Row ? q.int64(0) : 0;
+    };
+    const auto handTo = [&](int64_t stack, const BotClient& to) {
+        auto stores = server.operatorStores();
+        Statement q = stores->db->prepare("UPDATE backpack_stacks SET player_id = ?2 WHERE stack_id = ?1");
+        q.bind(1, stack).bind(2, to.playerId());
+        ASSERT_TRUE(q.run());
+    };
+    const auto visit = [&](const ByteSet& building) {
+        moveTo(*guest, SITE);
+        const ByteSet reply = show(*guest, building);
+        return fieldsOf(reply).size() == 7 ? ByteSet("in") : reply;
+    };
+    EXPECT_EQ(visit(key), ByteSet("-2"));
+    const int64_t token = tokenOf(other);
+    handTo(token, *guest);
+    EXPECT_EQ(visit(key), ByteSet("-2")) << "a token of another building";
+    EXPECT_EQ(visit(other), ByteSet("in"));
+    handTo(tokenOf(key), *guest);
+    EXPECT_EQ(visit(key), ByteSet("in"));
+    EXPECT_EQ(guest->request("63", id(*guest) + "|" + std::to_string(token)), ByteSet("1"));
+    EXPECT_EQ(visit(other), ByteSet("-2")) << "the destroyed token opens nothing";
+    EXPECT_EQ(carried(*owner, 701), 4);
+}
+
+// "70" makes the annex "23" chose from what was poured into it; every refusal leaves the
+// materials, the needed item and the building as they were.
+TEST_F(Buildings, AnAnnexIsCreatedOnlyFromItsOwnChoiceWithMaterialsAndItsItem) {
+    auto owner = player("owner");
+    auto other = player("other");
+    const ByteSet key = raise(*owner, "药香小院", 1);
+    const ByteSet herb = give(*owner, 301, 2);
+    const auto open = [&](BotClient& bot, const char* kind) {
+        return bot.request("23", id(bot) + "|&|" + key + "|&|" + kind + "|&|").value_or("none");
+    };
+    const auto make = [&](BotClient& bot, const std::string& kind, const ByteSet& name, const ByteSet& story = {},
+                          const ByteSet& outside = "0") {
+        return bot
+            .request("70",
+                     id(bot) + "|&|" + key + "|&|" + kind + "|&|" + name + "|&|" + story + "|&|" + outside + "|&||&|")
+            .value_or("none");
+    };
+    const auto annexes = [&] {
+        auto stores = server.operatorStores();
+        Statement q = stores->db->prepare("SELECT COUNT(*) FROM annexes");
+        return q.step() == Statement::Step::Row ? q.int64(0) : -1;
+    };
+    ASSERT_EQ(fieldsOf(open(*owner, "17")).size(), 3u);
+    const ByteSet stone = give(*owner, 103, 10);
+    ASSERT_EQ(fieldsOf(pour(*owner, stone, 4, "25")).size(), 4u);
+    EXPECT_EQ(make(*owner, "17", gbk("灵田")), ByteSet("-4")) << "four materials";
+    ASSERT_EQ(fieldsOf(pour(*owner, stone, 1, "25")).size(), 4u);
+
+    const struct {
+        BotClient* bot;
+        std::string kind;
+        ByteSet name, story, outside;
+        const char* answer;
+    } refused[] = {
+        {owner.get(), "17", ByteSet(), {}, "0", "-1"},                   // no name
+        {owner.get(), "17", gbk("灵/田"), {}, "0", "-1"},                // a separator in the name
+        {owner.get(), "17", gbk("灵田"), ByteSet(2002, 'a'), "0", "-1"}, // a story over 1,000
+        {owner.get(), "17", gbk("灵田"), {}, "ftp://x", "-1"},           // not a picture link
+        {owner.get(), "99", gbk("灵田"), {}, "0", "-1"},                 // no such kind
+        {owner.get(), "18", gbk("灵田"), {}, "0", "-2"},                 // not the kind "23" chose
+        {other.get(), "17", gbk("灵田"), {}, "0", "-2"},                 // not his building
+    };
+    moveTo(*other, std::string(key));
+    for (const auto& r : refused) {
+        EXPECT_EQ(make(*r.bot, r.kind, r.name, r.story, r.outside), ByteSet(r.answer)) << r.kind << " " << r.name;
+    }
+    EXPECT_EQ(owner->request("70", id(*other) + "|&|" + key + "|&|17|&|" + gbk("灵田") + "|&||&|0|&||&|"),
+              ByteSet("-1"))
+        << "another player's id";
+    {
+        auto stores = server.operatorStores();
+        Statement q = stores->db->prepare("UPDATE backpack_stacks SET player_id = ?2 WHERE stack_id = ?1");
+        q.bind(1, qp::toInt64(herb)).bind(2, other->playerId());
+        ASSERT_TRUE(q.run());
+    }
+    EXPECT_EQ(make(*owner, "17", gbk("灵田")), ByteSet("-5")) << "the 灵草 went elsewhere";
+    sql(*other,
+        "UPDATE backpack_stacks SET player_id = (SELECT owner_id FROM buildings) WHERE player_id = ?1 "
+        "AND item_id = ?2",
+        {}, 301);
+    EXPECT_EQ(annexes(), 0);
+    EXPECT_EQ(held(*owner), 5);
+    EXPECT_EQ(carried(*owner, 301), 2);
+
+    // Made: the owner stands in it, the materials and one 灵草 are used, the building lists it.
+    const ByteSet annex = make(*owner, "17", gbk("灵田"), gbk("一畦灵田。"));
+    ASSERT_EQ(annex, ByteSet("annex-1"));
+    EXPECT_EQ(owner->request("09", id(*owner)), annex);
+    EXPECT_EQ(held(*owner), 0);
+    EXPECT_EQ(carried(*owner, 301), 1);
+    moveTo(*owner, std::string(key));
+    EXPECT_NE(owner->request("11", key + "|&|" + key).value_or("").find(gbk("【灵田】附属·药田")), ByteSet::npos);
+    EXPECT_EQ(owner->request("59", annex), gbk("一畦灵田。"));
+    moveTo(*owner, std::string(annex));
+    // It grows 灵草 and 黄精 for its owner alone; visitors may come in but gather nothing.
+    const ByteSet listed = owner->request("12", annex + "|&|" + id(*owner) + "|&|").value_or("");
+    EXPECT_NE(listed.find(gbk("灵草")), ByteSet::npos) << listed;
+    EXPECT_NE(listed.find(gbk("黄精")), ByteSet::npos) << listed;
+    EXPECT_TRUE(qp::isDigits(owner->request("56", id(*owner) + "|301").value_or(""))) << "the owner gathers";
+    EXPECT_EQ(fieldsOf(show(*other, annex)).size(), 7u);
+    EXPECT_EQ(other->request("12", annex + "|&|" + id(*other) + "|&|").value_or("").find(gbk("灵草")), ByteSet::npos);
+    EXPECT_EQ(other->request("56", id(*other) + "|301"), ByteSet("-1"));
+
+    // A second annex of that name is refused; the building takes four annexes, then "23" says so.
+    moveTo(*owner, std::string(key));
+    give(*owner, 301, 5);
+    ASSERT_EQ(fieldsOf(open(*owner, "17")).size(), 3u);
+    ASSERT_EQ(fieldsOf(pour(*owner, stone, 5, "25")).size(), 4u);
+    EXPECT_EQ(make(*owner, "17", gbk("灵田")), ByteSet("-3"));
+    for (const char* name : {"二号田", "三号田", "四号田"}) {
+        moveTo(*owner, std::string(key));
+        ASSERT_EQ(fieldsOf(open(*owner, "17")).size(), 3u) << name;
+        const ByteSet stones = give(*owner, 103, 5);
+        ASSERT_EQ(fieldsOf(pour(*owner, stones, 5, "25")).size(), 4u) << name;
+        EXPECT_EQ(make(*owner, "17", gbk(name)).rfind("annex-", 0), 0u) << name;
+    }
+    moveTo(*owner, std::string(key));
+    EXPECT_EQ(open(*owner, "17"), ByteSet("-2"));
+    EXPECT_EQ(annexes(), 4);
+}
+
+TEST_F(Buildings, MaterialsComeBackOutOfAnAnnexOnlyToItsOwner) {
+    auto owner = player("owner");
+    auto other = player("other");
+    const ByteSet key = raise(*owner, "石壁小院", 1);
+    give(*owner, 103, 1); // what a wall needs
+    const ByteSet wood = give(*owner, 102, 6);
+    const ByteSet opening = id(*owner) + "|&|" + key + "|&|6|&|";
+    const auto withdraw = [&](BotClient& bot, const char* item, const char* quantity) {
+        return bot.request("71", id(bot) + "|&|" + item + "|&|" + quantity + "|&|").value_or("none");
+    };
+    EXPECT_EQ(withdraw(*owner, "102", "1"), ByteSet("-1")) << "no annex chosen yet";
+    ASSERT_EQ(fieldsOf(owner->request("23", opening).value_or("")).size(), 3u);
+    ASSERT_EQ(fieldsOf(pour(*owner, wood, 6, "25")).size(), 4u);
+    const struct {
+        BotClient* bot;
+        const char* item;
+        const char* quantity;
+        const char* answer;
+    } refused[] = {
+        {owner.get(), "102", "7", "-1"}, // more than held
+        {owner.get(), "103", "1", "-1"}, // not held
+        {owner.get(), "102", "0", "-1"}, {owner.get(), "102", "x", "-1"},
+        {other.get(), "102", "1", "-1"}, // nothing of his is held
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(withdraw(*r.bot, r.item, r.quantity), ByteSet(r.answer)) << r.item << " x" << r.quantity;
+    }
+    EXPECT_EQ(held(*owner), 6);
+    // The whole stack went in, so the two come back as a new stack.
+    const auto back = fieldsOf(withdraw(*owner, "102", "2"));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_NE(back[0], wood);
+    EXPECT_EQ(back[1], "2");
+    EXPECT_EQ(back[2], "102");
+    EXPECT_EQ(held(*owner), 4);
+    // The refresh after a withdrawal keeps the rest held; a form that opens anew gets it back.
+    ASSERT_EQ(fieldsOf(owner->request("23", opening).value_or("")).size(), 3u);
+    EXPECT_EQ(held(*owner), 4);
+    ASSERT_EQ(fieldsOf(owner->request("23", opening).value_or("")).size(), 3u);
+    EXPECT_EQ(held(*owner), 0);
+    EXPECT_EQ(carried(*owner, 102), 6);
+
+    // Made into a wall: what is said aloud there is carved and read, also after a restart.
+    ASSERT_EQ(fieldsOf(pour(*owner, back[0], 5, "25")).size(), 4u);
+    const ByteSet wall = owner->request("70", opening + gbk("留言壁") + "|&||&|0|&||&|").value_or("");
+    ASSERT_EQ(wall.rfind("annex-", 0), 0u) << wall;
+    ASSERT_EQ(fieldsOf(show(*owner, wall)).size(), 7u);
+    ASSERT_TRUE(owner->sendMessage("02", id(*owner) + "|&|" + gbk("到此一游/") + "|&|" + wall + "|&|1|&|"));
+    EXPECT_NE(owner->request("59", wall).value_or("").find(gbk("角色owner：到此一游／")), ByteSet::npos);
+    server.restart();
+    std::string error;
+    ASSERT_TRUE(owner->reconnect(server.port(), error)) << error;
+    EXPECT_NE(owner->request("59", wall).value_or("").find(gbk("角色owner：到此一游／")), ByteSet::npos);
 }
 
 TEST_F(Buildings, ABotKeptOutOfAPrivateBuildingSaysWhy) {

@@ -25,17 +25,17 @@ StoredCharacter newcomer(int64_t mind) {
 }
 
 TEST(CharacterGrowth, OnlineTimeMindCapAndLeftovers) {
-    const World world = builtInWorld(); // 6 a minute, +10 % per 心境, online 660 s after a sighting
+    const World world = builtInWorld(); // 10 a minute, +10 % per 心境, online 660 s after a sighting
     const struct {
         const char* what;
         int64_t mind, cultivation, seenAt, now, expected;
     } cases[] = {
-        {"one online minute", 0, 0, 0, 60, 6},
-        {"心境 5 adds half", 5, 0, 0, 60, 9},
-        {"online only 660 s after the last sighting", 0, 0, 0, 100000, 66},
+        {"one online minute", 0, 0, 0, 60, 10},
+        {"心境 5 adds half", 5, 0, 0, 60, 15},
+        {"online only 660 s after the last sighting", 0, 0, 0, 100000, 110},
         {"the cap of the first realm", 0, 999, 0, 600, 1000},
         {"already at the cap", 0, 1000, 0, 600, 1000},
-        {"less than a point so far", 0, 0, 0, 9, 0},
+        {"less than a point so far", 0, 0, 0, 5, 0},
     };
     for (const auto& c : cases) {
         StoredCharacter character = newcomer(c.mind);
@@ -46,16 +46,16 @@ TEST(CharacterGrowth, OnlineTimeMindCapAndLeftovers) {
         EXPECT_EQ(character.cultivationAt, c.now) << c.what;
     }
 
-    // Leftovers of a point are kept: ten reads 7 s apart (0.7 points each) make 7 points.
+    // Leftovers of a point are kept: ten reads 3 s apart (half a point each) make 5 points.
     StoredCharacter character = newcomer(0);
-    for (int64_t t = 7; t <= 70; t += 7) {
+    for (int64_t t = 3; t <= 30; t += 3) {
         characterGrowth::markPresence(world, character, t);
     }
-    EXPECT_EQ(character.cultivation, 7);
+    EXPECT_EQ(character.cultivation, 5);
 
     // A clock that goes back counts nothing.
-    characterGrowth::settle(world, character, 30);
-    EXPECT_EQ(character.cultivation, 7);
+    characterGrowth::settle(world, character, 15);
+    EXPECT_EQ(character.cultivation, 5);
 }
 
 TEST(CharacterGrowth, LifeComesBackToItsMaximum) {

@@ -212,22 +212,22 @@ TEST(Character, CultivationGrowsWhileOnlineUpToTheCapAndLifeComesBack) {
     TestServer server;
     auto bot = server.loggedIn("alice");
     const ByteSet id = bot->playerIdText();
-    // 人族 with 2 allocated 心境: 3 in all, so 130 % of 6 points a minute.
+    // 人族 with 2 allocated 心境: 3 in all, so 130 % of 10 points a minute.
     qp::bot::characterSteps::NewCharacter human("alice");
     human.points = VALID_POINTS;
     ASSERT_EQ(qp::bot::characterSteps::create(*bot, human), 2);
 
     // Counted from 5000 s ago, last heard from 4000 s ago: online until 660 s after that, so
-    // 1660 s count, whatever the time is now: 1660 / 60 * 6 * 1.3 = 215.8.
+    // 1660 s count, whatever the time is now: 1660 / 60 * 10 * 1.3 = 359.7.
     const int64_t t = now();
     setColumns(server, bot->playerId(),
                "cultivation_at = " + std::to_string(t - 5000) + ", seen_at = " + std::to_string(t - 4000) +
                    ", life = 50, life_at = " + std::to_string(t - 60));
     auto fields = fieldsOf(bot->request("07", id));
     ASSERT_EQ(fields.size(), 7u);
-    EXPECT_EQ(fields[5], ByteSet("215"));
+    EXPECT_EQ(fields[5], ByteSet("359"));
     EXPECT_EQ(fields[3], ByteSet("60")); // 10 a minute, from 50 towards 300
-    EXPECT_EQ(fieldsOf(bot->request("07", id))[5], ByteSet("215")) << "reading twice counts twice";
+    EXPECT_EQ(fieldsOf(bot->request("07", id))[5], ByteSet("359")) << "reading twice counts twice";
 
     // The realm's cap stops the growth.
     setColumns(server, bot->playerId(),

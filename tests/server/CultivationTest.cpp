@@ -41,7 +41,7 @@ std::string replacedOnce(std::string text, const std::string& from, const std::s
 ServerConfig testWorld(int learnChancePercent = 100) {
     std::string text(BUILT_IN_WORLD);
     for (const auto& [from, to] : std::initializer_list<std::pair<std::string, std::string>>{
-             {"per_online_minute = 6 ", "per_online_minute = 0 "},
+             {"per_online_minute = 10 ", "per_online_minute = 0 "},
              {"step_base = 5 ", "step_base = 10 "},
              {"step_per_comprehension = 1\n", "step_per_comprehension = 10\n"},
              {"chance_base_percent = 60\n", "chance_base_percent = 0\n"},
@@ -465,6 +465,28 @@ TEST_F(Cultivation, AnEngravedScrollIsLearntThroughTheBackpackByAnotherCharacter
         number(*bob, "SELECT MAX(stack_id) FROM backpack_stacks WHERE player_id = ?1 AND item_id = 1101"));
     EXPECT_EQ(bob->request("39", b + "|&|1101|&|" + full + "|&|11|&|"), ByteSet("-5"));
     EXPECT_EQ(held(*bob, SCROLL), 2);
+}
+
+// A technique is engraved once: its creator may learn the scroll back (or keep it and learn it
+// into another slot), but no copy of it is ever engraved again, so nobody mints scrolls of it.
+TEST_F(Cultivation, ATechniqueIsEngravedOnceWhoeverHoldsItsCopies) {
+    auto alice = player("alice", FAST);
+    const ByteSet a = id(*alice);
+    technique(*alice, 1, 2, 0, alice->playerId());
+    set(*alice, "cultivation", 1000);
+    ASSERT_EQ(alice->request("38", a + "|1|"), ByteSet("1"));
+    const auto scroll = [&] {
+        return std::to_string(number(*alice, "SELECT MAX(stack_id) FROM backpack_stacks WHERE player_id = ?1 "
+                                             "AND item_id = 1101"));
+    };
+    // Learnt back beside the original, and again after the original is gone.
+    ASSERT_EQ(alice->request("39", a + "|&|1101|&|" + scroll() + "|&|11|&|"), ByteSet("1"));
+    EXPECT_EQ(alice->request("38", a + "|2|"), ByteSet("-4")) << "the learnt copy";
+    EXPECT_EQ(alice->request("38", a + "|1|"), ByteSet("-4")) << "the original";
+    ASSERT_EQ(alice->request("41", a + "|&|1|&|"), ByteSet("1"));
+    EXPECT_EQ(alice->request("38", a + "|2|"), ByteSet("-4")) << "the only copy left";
+    EXPECT_EQ(cultivation(*alice), 800) << "one engraving paid, none after it";
+    EXPECT_EQ(held(*alice, SCROLL), 0);
 }
 
 TEST_F(Cultivation, GreatDaosAreCreatedImprovedAndDissipatedOnlyByTheirOwner) {

@@ -252,6 +252,7 @@ TEST_F(Items, DetailsOnlyForWhatThePlayerCarriesOrFindsAtItsPlace) {
     EXPECT_EQ(fields.bytes(2), gbk("灵草"));
     EXPECT_EQ(fields.bytes(3), "3");
     EXPECT_NE(fields.bytes(4).find(gbk("/换行符/")), ByteSet::npos);
+    EXPECT_NE(fields.bytes(4).find(gbk("/换行符/产于：苍云山脚")), ByteSet::npos) << "where it lies";
     EXPECT_EQ(fields.bytes(5), "1" + ByteSet(qp::separators::PAREN_SEPARATOR) + gbk("药力") +
                                    ByteSet(qp::separators::PAREN_SEPARATOR) + "3" + "|*|" + "4" +
                                    ByteSet(qp::separators::PAREN_SEPARATOR) + gbk("灵气") +

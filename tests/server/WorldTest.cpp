@@ -102,6 +102,7 @@ TEST(World, MovingFollowsTheWaysOfTheWorldFile) {
     const auto first = split(areas[0], qp::separators::AREA_PART_SEPARATOR);
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[0], ByteSet("green_brook"));
+    EXPECT_EQ(first[1].rfind(gbk("【青萍溪】溪水清浅"), 0), 0u) << "the cell names the place";
     EXPECT_NE(first[2].find("/places/green_brook.png"), ByteSet::npos);
     EXPECT_EQ(p.bot->request("11", "qingping_town|&|qingping_town"), ByteSet("-1"));
     EXPECT_EQ(shownKey(show(p, "green_brook")), ByteSet("green_brook"));

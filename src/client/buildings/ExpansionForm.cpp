@@ -3,10 +3,12 @@
 #include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
+#include "buildings/AnnexRequest.h"
 #include "buildings/ExpansionTypeForm.h"
 #include "buildings/ImageLinkPanel.h"
 #include "buildings/MaterialExchange.h"
 #include "buildings/MaterialReply.h"
+#include "buildings/StoryPanel.h"
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
@@ -15,12 +17,15 @@
 #include "ui/Named.h"
 #include "ui/Placement.h"
 #include "world/MapPictures.h"
+#include "world/MapWindow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
 namespace qp {
@@ -32,16 +37,21 @@ constexpr int FORM_WIDTH = 580;
 constexpr int FORM_HEIGHT = 360;
 constexpr QSize PICTURE_SIZE(192, 120);
 constexpr int LEFT_COLUMN_WIDTH = 210;
+constexpr QSize LINK_PANEL_SIZE(440, 130);
+
+const QString WITHDRAW_CAPTION = QStringLiteral("撤回");
 
 } // namespace
 
 ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     : QWidget(owner, Qt::Window), m_context(context), m_picture(ui::named<QLabel>("picture", this)),
-      m_cap(ui::named<QLabel>("capLabel", this)),
+      m_cap(ui::named<QLabel>("capLabel", this)), m_name(ui::named<QLineEdit>("annexNameEdit", this)),
       m_exchange(new MaterialExchange(
           context,
           {QStringLiteral("建材名称"), 200, 60, QStringLiteral("建材："), QStringLiteral("数量："), "24", "25", false},
-          this)) {
+          this)),
+      m_links(new ImageLinkPanel(QStringLiteral("外景形象图链："), QStringLiteral("内景形象图链："), this)),
+      m_story(new StoryPanel(this)) {
     setObjectName(NAME);
     setWindowTitle(NAME);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -51,21 +61,36 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     m_picture->setFrameShape(QFrame::StyledPanel);
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setPixmap(MapPictures::emptyLand(PICTURE_SIZE)); // until the place's picture arrives
-    auto* name = ui::named<QLineEdit>("annexNameEdit", this);
-    name->setMaxLength(16);
+    m_name->setMaxLength(16);
 
-    // No request exists yet for what these do: they are shown and do nothing.
     auto* imageButton = ui::named<QPushButton>("imageButton", QStringLiteral("设置形象"), this);
     auto* createButton = ui::named<QPushButton>("createButton", QStringLiteral("创建"), this);
     auto* describeButton = ui::named<QPushButton>("describeButton", QStringLiteral("背景描述"), this);
-    new ImageLinkPanel(QStringLiteral("外景形象图链："), QStringLiteral("内景形象图链："), this);
+    connect(imageButton, &QPushButton::clicked, this, [this] {
+        m_links->show();
+        m_links->raise();
+    });
+    connect(describeButton, &QPushButton::clicked, this, [this] {
+        m_story->show();
+        m_story->raise();
+        m_story->story()->setFocus();
+    });
+    connect(createButton, &QPushButton::clicked, this, &ExpansionForm::create);
     connect(m_exchange->addButton(), &QPushButton::clicked, this, &ExpansionForm::add);
+    connect(m_exchange->withdrawButton(), &QPushButton::clicked, this, &ExpansionForm::withdraw);
+    // As the foundation's: "取消" forgets both links, "确定" keeps them for the creation.
+    connect(m_links->cancelButton(), &QPushButton::clicked, this, [this] {
+        m_links->outsideLink()->setText(QStringLiteral("0"));
+        m_links->insideLink()->setText(QStringLiteral("0"));
+        m_links->hide();
+    });
+    connect(m_links->confirmButton(), &QPushButton::clicked, m_links, &QWidget::hide);
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("材料上限："), this), 0, 0);
     fields->addWidget(m_cap, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("附属名称："), this), 1, 0);
-    fields->addWidget(name, 1, 1);
+    fields->addWidget(m_name, 1, 1);
     fields->setColumnStretch(1, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(createButton);
@@ -86,13 +111,19 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     layout->addWidget(leftColumn);
     layout->addWidget(m_exchange, 1);
     setFixedSize(FORM_WIDTH, FORM_HEIGHT);
+    m_links->setGeometry((FORM_WIDTH - LINK_PANEL_SIZE.width()) / 2, (FORM_HEIGHT - LINK_PANEL_SIZE.height()) / 2,
+                         LINK_PANEL_SIZE.width(), LINK_PANEL_SIZE.height());
+    m_story->setGeometry(0, 0, FORM_WIDTH, FORM_HEIGHT);
 
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
     if (QWidget* typeForm = m_context.windows.window(ExpansionTypeForm::NAME)) {
         typeForm->close();
     }
     m_context.windows.add(NAME, this);
+    refresh();
+}
 
+void ExpansionForm::refresh() {
     FieldList request(separators::FIELD_SEPARATOR);
     request.add(m_context.session.sessionTokenText());
     request.add(m_context.session.currentPlace.get());
@@ -131,7 +162,8 @@ void ExpansionForm::onPlaceReply(const ByteSet& data) {
             ui::ImageLink::show(m_picture, bytes); // a failed download keeps the empty land
         }
     });
-    m_cap->setText(QStringLiteral("0/") + place->cap);
+    // What the server holds so far (0 when the form opens; the rows left after a withdrawal).
+    m_cap->setText(QString::number(m_exchange->total()) + QLatin1Char('/') + place->cap);
     if (place->choices) {
         m_exchange->offer(*place->choices);
     }
@@ -178,6 +210,80 @@ void ExpansionForm::onAddReply(const ByteSet& data) {
         return;
     }
     m_exchange->showTotal(m_cap);
+}
+
+void ExpansionForm::withdraw() {
+    const QTreeWidgetItem* row = m_exchange->selectedRow();
+    if (row == nullptr) {
+        prompt(QStringLiteral("请在列表中选择要撤回的材料！"));
+        return;
+    }
+    const ByteSet request =
+        AnnexRequest::withdraw(m_context.session.sessionTokenText(), row->text(MaterialExchange::MaterialId),
+                               row->text(MaterialExchange::Quantity));
+    QPushButton* button = m_exchange->withdrawButton();
+    button->setText(QStringLiteral("撤回中"));
+    button->setEnabled(false);
+    requestInBackground(m_context, this, "71", request, [this] {
+        restoreWithdraw();
+        prompt(ui::NETWORK_FAILURE);
+    });
+}
+
+void ExpansionForm::restoreWithdraw() {
+    m_exchange->withdrawButton()->setText(WITHDRAW_CAPTION);
+    m_exchange->withdrawButton()->setEnabled(true);
+}
+
+// As the foundation's withdrawal: the row goes and "23" brings the choices and the cap up to date.
+void ExpansionForm::onWithdrawReply(const ByteSet& data) {
+    restoreWithdraw();
+    switch (MaterialReply::code(data)) {
+    case -1:
+        return;
+    case -2:
+        prompt(QStringLiteral("背包空间不足！"));
+        return;
+    default:
+        break;
+    }
+    const std::optional<QString> withdrawn = MaterialReply::withdrawn(data);
+    if (withdrawn && m_exchange->removeRow(*withdrawn)) {
+        refresh();
+    }
+}
+
+void ExpansionForm::create() {
+    const AnnexDraft draft{m_context.session.sessionTokenText(),   m_context.session.currentPlace.get(),
+                           m_context.session.expansionType.load(), m_name->text(),
+                           m_story->story()->toPlainText(),        m_links->outsideLink()->text(),
+                           m_links->insideLink()->text()};
+    const QString refusal = AnnexRequest::refusal(draft, m_exchange->total());
+    if (!refusal.isEmpty()) {
+        prompt(refusal);
+        if (draft.name.trimmed().isEmpty()) {
+            m_name->setFocus();
+        }
+        return;
+    }
+    requestInBackground(m_context, this, "70", AnnexRequest::create(draft), [] { prompt(ui::NETWORK_FAILURE); });
+}
+
+// The key of the new annex, where the player now stands: the map shows it and the form closes.
+void ExpansionForm::onCreateReply(const ByteSet& data) {
+    const AnnexRequest::Answer answer = AnnexRequest::answer(data);
+    if (answer.key.empty()) {
+        prompt(answer.message);
+        if (answer.nameTaken) {
+            m_name->setFocus();
+        }
+        return;
+    }
+    m_context.session.currentPlace.set(answer.key);
+    if (auto* map = qobject_cast<MapWindow*>(m_context.windows.window(MapWindow::NAME))) {
+        map->sendNumbered(MapWindow::ShowPlace);
+    }
+    close();
 }
 
 } // namespace qp

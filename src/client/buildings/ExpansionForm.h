@@ -6,16 +6,21 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace qp {
 
 class ClientContext;
+class ImageLinkPanel;
 class MaterialExchange;
+class StoryPanel;
 
 // "建筑扩建": an annex of the kind the server accepted, at the player's building. It shows the
 // place's picture and material cap ("23") and takes building materials in ("24", "25"), with the
-// same exchange as a foundation. Creating the annex, taking materials back, its pictures and its
-// description have no requests yet: their buttons do nothing.
+// same exchange as a foundation; "撤回" takes a row back ("71", then "23" refreshes the choices),
+// "设置形象" and "背景描述" open the picture links and the story, and "创建" makes the annex
+// ("70"): the player then stands in it. "70" and "71" are this game's own requests.
 class ExpansionForm : public QWidget {
     Q_OBJECT
 public:
@@ -32,14 +37,26 @@ public:
     void onOwnedReply(const ByteSet& data);
     void onAddReply(const ByteSet& data);
 
-    // "添加", as the player presses it.
+    // Replies "70" and "71".
+    void onCreateReply(const ByteSet& data);
+    void onWithdrawReply(const ByteSet& data);
+
+    // The buttons, as the player presses them.
     void add();
+    void withdraw();
+    void create();
 
 private:
+    void refresh();
+    void restoreWithdraw();
+
     ClientContext& m_context;
     QLabel* m_picture;
     QLabel* m_cap;
+    QLineEdit* m_name;
     MaterialExchange* m_exchange;
+    ImageLinkPanel* m_links;
+    StoryPanel* m_story;
 };
 
 } // namespace qp

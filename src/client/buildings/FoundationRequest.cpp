@@ -50,16 +50,28 @@ ByteSet FoundationRequest::build(const FoundationDraft& draft) {
     return fields.build();
 }
 
-QString FoundationRequest::refusal(const FoundationDraft& draft) {
+FoundationRequest::TextFault FoundationRequest::textFault(std::initializer_list<const QString*> texts) {
     const QString separator = QString::fromLatin1(separators::FIELD_SEPARATOR.data(),
                                                   static_cast<qsizetype>(separators::FIELD_SEPARATOR.size()));
-    for (const QString* text : {&draft.name, &draft.outsideLink, &draft.insideLink, &draft.story}) {
+    for (const QString* text : texts) {
         if (text->contains(separator)) {
-            return QStringLiteral("建筑名称、形象图链和背景故事中不能含有“|&|”！");
+            return TextFault::Separator;
         }
         if (!fitsGbk(*text)) {
-            return QStringLiteral("建筑名称、形象图链和背景故事中含有无法显示的字符，请删去后再试！");
+            return TextFault::NotGbk;
         }
+    }
+    return TextFault::None;
+}
+
+QString FoundationRequest::refusal(const FoundationDraft& draft) {
+    switch (textFault({&draft.name, &draft.outsideLink, &draft.insideLink, &draft.story})) {
+    case TextFault::Separator:
+        return QStringLiteral("建筑名称、形象图链和背景故事中不能含有“|&|”！");
+    case TextFault::NotGbk:
+        return QStringLiteral("建筑名称、形象图链和背景故事中含有无法显示的字符，请删去后再试！");
+    case TextFault::None:
+        break;
     }
     if (storyLength(draft.story) > STORY_LIMIT) {
         return QStringLiteral("字数超过限制！");

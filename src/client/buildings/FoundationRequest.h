@@ -3,6 +3,7 @@
 #include "text/ByteSet.h"
 
 #include <QString>
+#include <initializer_list>
 #include <vector>
 
 namespace qp {
@@ -50,6 +51,11 @@ public:
     // field behind it), characters GBK cannot carry, or a story over the limit. Empty when it
     // can.
     static QString refusal(const FoundationDraft& draft);
+
+    // What keeps typed texts from travelling, for every form that sends them: the field
+    // separator in one of them, or characters GBK cannot carry.
+    enum class TextFault { None, Separator, NotGbk };
+    static TextFault textFault(std::initializer_list<const QString*> texts);
 };
 
 } // namespace qp

@@ -143,6 +143,9 @@ RoutingTable gameRoutes(SessionState& session) {
     routes.add(CLASS_REQUEST, ExpansionForm::NAME, {"23"}, method(&ExpansionForm::onPlaceReply));
     routes.add(CLASS_REQUEST, ExpansionForm::NAME, {"24"}, method(&ExpansionForm::onOwnedReply));
     routes.add(CLASS_REQUEST, ExpansionForm::NAME, {"25"}, method(&ExpansionForm::onAddReply));
+    // this game's own requests that finish an annex
+    routes.add(CLASS_REQUEST, ExpansionForm::NAME, {"70"}, method(&ExpansionForm::onCreateReply));
+    routes.add(CLASS_REQUEST, ExpansionForm::NAME, {"71"}, method(&ExpansionForm::onWithdrawReply));
 
     // DF0002 pushes: owning window, codes, handler.
     routes.add(CLASS_PUSH, NearbyPanel::NAME, {"01"}, method(&NearbyPanel::onPresencePush));

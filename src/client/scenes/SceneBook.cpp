@@ -17,6 +17,8 @@
 #include "items/BackpackForm.h"
 #include "items/ItemPanel.h"
 #include "items/ResourceForm.h"
+#include "platform/Gbk.h"
+#include "server/content/BuiltInContent.h"
 #include "text/Gbk.h"
 #include "trade/TradeForm.h"
 #include "trade/TradeMessages.h"
@@ -105,6 +107,24 @@ std::unique_ptr<QWidget> announcement(ClientContext& context) {
                 "灵气复苏，万象更新。\r\n\r\n一、新入道者可于创建人物后领取筑基丹三枚。\r\n"
                 "二、功法、大道与建筑玩法全面开放。\r\n三、请文明修行，切勿使用非正常手段破坏游戏平衡。\r\n\r\n"
                 "愿诸位道友早证大道！|&|2105376|&|14609903|&|"));
+    }
+    return window;
+}
+
+// The announcement a new player reads: the server's default one, the first-steps guide.
+std::unique_ptr<QWidget> firstStepsGuide(ClientContext& context) {
+    auto window = mainWindow(context);
+    window->onCommand(OpenNoticeForm);
+    const std::string_view content = server::BUILT_IN_CONTENT;
+    const std::string_view key = "announcement.text = ";
+    const auto at = content.find(key);
+    auto* notice = qobject_cast<NoticeForm*>(context.windows.window(NoticeForm::NAME));
+    if (notice != nullptr && at != std::string_view::npos) {
+        const auto start = at + key.size();
+        const std::string_view line = content.substr(start, content.find('\n', start) - start);
+        QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        text.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+        notice->onNoticeReply(toGbk(text) + "|&|0|&|15794175|&|");
     }
     return window;
 }
@@ -257,10 +277,10 @@ void fillWorld(ClientContext& context, bool areas) {
             const ByteSet part = gbk("|分隔符1|");
             ByteSet list;
             const std::pair<const char*, const char*> rows[] = {
-                {"QA11", "东市：商贩云集，灵草丹药应有尽有。"},
-                {"QA12", "西市：铁匠铺与符箓坊相邻，叮当之声不绝。"},
-                {"QA13", "镇北灵田：阡陌纵横，灵谷随风起伏。"},
-                {"QA14", "青石古渡：江水东流，渡船往来于两岸之间。"},
+                {"QA11", "【东市】商贩云集，灵草丹药应有尽有。"},
+                {"QA12", "【西市】铁匠铺与符箓坊相邻，叮当之声不绝。"},
+                {"QA13", "【镇北灵田】阡陌纵横，灵谷随风起伏。"},
+                {"QA14", "【青石古渡】江水东流，渡船往来于两岸之间。"},
             };
             for (const auto& [key, text] : rows) {
                 list += ByteSet(key) + part + gbk(text) + part + "http://127.0.0.1:2/areas/" + key + ".png" + area;
@@ -349,6 +369,24 @@ std::unique_ptr<QWidget> expansion(ClientContext& context) {
     form->onOwnedReply("16|&|12");
     form->onAddReply(gbk("312|&|紫檀|&|4|&|16"));
     form->findChild<QLineEdit*>(QStringLiteral("annexNameEdit"))->setText(QStringLiteral("藏经阁"));
+    return form;
+}
+
+// The same annex with its story written in "背景描述", ready for "创建".
+std::unique_ptr<QWidget> expansionStory(ClientContext& context) {
+    auto form = expansion(context);
+    form->findChild<QPushButton*>(QStringLiteral("describeButton"))->click();
+    form->findChild<QPlainTextEdit*>(QStringLiteral("storyEdit"))
+        ->setPlainText(QStringLiteral("院中藏书三千卷，\n皆是历代散修的悟道手记。"));
+    return form;
+}
+
+// Its picture links in "设置形象".
+std::unique_ptr<QWidget> expansionImage(ClientContext& context) {
+    auto form = expansion(context);
+    form->findChild<QPushButton*>(QStringLiteral("imageButton"))->click();
+    form->findChild<QLineEdit*>(QStringLiteral("outsideLinkEdit"))
+        ->setText(QStringLiteral("http://127.0.0.1:18921/places/building.png"));
     return form;
 }
 
@@ -515,6 +553,7 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("login"), with(login)},
         {QStringLiteral("registration"), with(registration)},
         {QStringLiteral("announcement"), with(announcement)},
+        {QStringLiteral("first-steps-guide"), with(firstStepsGuide)},
         {QStringLiteral("character-creation"), with(characterCreation)},
         {QStringLiteral("character-creation-help"), with(characterCreationHelp)},
         {QStringLiteral("in-game-background"), with(inGame)},
@@ -538,6 +577,8 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("foundation-leave"), with(foundationLeave)},
         {QStringLiteral("expansion-type"), with(expansionType)},
         {QStringLiteral("expansion-materials"), with(expansion)},
+        {QStringLiteral("expansion-story"), with(expansionStory)},
+        {QStringLiteral("expansion-image"), with(expansionImage)},
         {QStringLiteral("chat-window"), with(chatWindow)},
         {QStringLiteral("nearby-menu"), with(nearbyMenu)},
         {QStringLiteral("probe-window"), with(probeWindow)},

@@ -3,6 +3,7 @@
 #include "app/BackgroundRequest.h"
 #include "app/ClientContext.h"
 #include "app/CommandTarget.h"
+#include "items/BackpackForm.h"
 #include "platform/Gbk.h"
 #include "protocol/Envelope.h"
 #include "text/Number.h"
@@ -245,6 +246,10 @@ void TradeForm::onEndPush(const ByteSet& data) {
         break;
     case -2:
         closeNow();
+        // An open backpack shows what the trade gave and took without waiting for "刷新".
+        if (auto* backpack = qobject_cast<BackpackForm*>(m_context.windows.window(BackpackForm::NAME))) {
+            backpack->refresh();
+        }
         prompt(QStringLiteral("交易完成！//记得刷新背包哦！"));
         break;
     default:

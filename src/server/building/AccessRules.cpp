@@ -15,7 +15,7 @@ bool kin(const StoredCharacter& owner, const StoredCharacter& visitor) {
            names(visitor.father, owner.name) || names(visitor.mother, owner.name);
 }
 
-ByteSet refusal(int64_t level, const StoredCharacter& owner, const StoredCharacter& visitor) {
+ByteSet refusal(int64_t level, const StoredCharacter& owner, const StoredCharacter& visitor, bool holdsToken) {
     if (visitor.playerId == owner.playerId) {
         return {};
     }
@@ -26,8 +26,9 @@ ByteSet refusal(int64_t level, const StoredCharacter& owner, const StoredCharact
         return !owner.faction.empty() && owner.faction == visitor.faction ? ByteSet() : ByteSet("-3");
     case KIN_ONLY:
         return kin(owner, visitor) ? ByteSet() : ByteSet("-4");
-    case OWNER_ONLY:
     case TOKEN:
+        return holdsToken ? ByteSet() : ByteSet("-2");
+    case OWNER_ONLY:
     default:
         return "-2";
     }

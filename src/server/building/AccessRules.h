@@ -11,7 +11,7 @@
 //   2 仅允许自己     the owner alone (others: -2, "no strangers");
 //   3 仅允许同势力   characters of the owner's faction; with no faction the owner alone (-3);
 //   4 仅允许至亲     the owner's kin: partner, father, mother, and the owner's children (-4);
-//   5 令牌           holders of the building's token; no token exists yet, so the owner alone (-2).
+//   5 令牌           holders of one of the building's entry tokens (others: -2).
 namespace qp::server::accessRules {
 
 enum AccessLevel : int64_t { ANYONE = 1, OWNER_ONLY = 2, SAME_FACTION = 3, KIN_ONLY = 4, TOKEN = 5 };
@@ -24,7 +24,7 @@ inline bool validLevel(int64_t level) {
 bool kin(const StoredCharacter& owner, const StoredCharacter& visitor);
 
 // The refusal "10" answers a visitor ("-2", "-3" or "-4"), or an empty text when the visitor
-// may enter.
-ByteSet refusal(int64_t level, const StoredCharacter& owner, const StoredCharacter& visitor);
+// may enter; `holdsToken`: the visitor carries one of the building's tokens.
+ByteSet refusal(int64_t level, const StoredCharacter& owner, const StoredCharacter& visitor, bool holdsToken = false);
 
 } // namespace qp::server::accessRules

@@ -70,6 +70,24 @@ bool wellFormedMaterials(ByteView field) {
     return true;
 }
 
+Fault faultOf(ByteView data) {
+    FieldList fields(separators::FIELD_SEPARATOR);
+    if (fields.parse(data) != 10) {
+        return Fault::Other;
+    }
+    if (!characterRules::validName(fields.bytes(1))) {
+        return Fault::Name;
+    }
+    if (!validOutsideLink(fields.bytes(4)) || !validInsideLink(fields.bytes(5))) {
+        return Fault::Link;
+    }
+    if (!validStory(fields.bytes(7))) {
+        return Fault::Story;
+    }
+    ByteSet ignored;
+    return readNewBuilding(data, ignored) ? Fault::None : Fault::Other;
+}
+
 std::optional<NewBuilding> readNewBuilding(ByteView data, ByteSet& playerIdField) {
     FieldList fields(separators::FIELD_SEPARATOR);
     if (fields.parse(data) != 10) {

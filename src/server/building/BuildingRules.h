@@ -35,6 +35,11 @@ struct NewBuilding {
     std::string place;
 };
 
+// Which field of a refused "21" was wrong, so the player can be told: the name, a picture link
+// or the story; Other for anything a form never sends.
+enum class Fault { None, Name, Link, Story, Other };
+Fault faultOf(ByteView data);
+
 // Reads "21"'s data: name, "无限制", "4", outside link, inside link, materials, story, access
 // level (1 to 5), place, player id, each followed by "|&|". Nothing when any field is wrong.
 std::optional<NewBuilding> readNewBuilding(ByteView data, ByteSet& playerIdField);

@@ -75,6 +75,13 @@ void settle(const World& world, StoredCharacter& c, int64_t now) {
     regenerateLife(world, c, now);
 }
 
+int64_t gain(const World& world, StoredCharacter& c, int64_t amount) {
+    const int64_t room = std::max<int64_t>(0, cultivationCap(world, c) - c.cultivation);
+    const int64_t added = std::clamp<int64_t>(amount, 0, room);
+    c.cultivation += added;
+    return added;
+}
+
 void markPresence(const World& world, StoredCharacter& c, int64_t now) {
     settle(world, c, now);
     c.seenAt = std::max(c.seenAt, now);

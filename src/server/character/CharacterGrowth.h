@@ -19,6 +19,9 @@ int64_t cultivationCap(const World& world, const StoredCharacter& character);
 // until `presenceSeconds` after they were last heard from (or until now, if sooner).
 void settle(const World& world, StoredCharacter& character, int64_t now);
 
+// Adds `amount` of cultivation earned by play, up to the realm's cap; what was added. Settle first.
+int64_t gain(const World& world, StoredCharacter& character, int64_t amount);
+
 // The player was heard from at `now`: settles, then starts a new online stretch.
 void markPresence(const World& world, StoredCharacter& character, int64_t now);
 

@@ -114,6 +114,16 @@ bool Server::start(std::string& error) {
                          building.site);
         }
     }
+    // Then their annexes, walls with the lines carved into them.
+    for (const Annex& annex : m_stores->annexes.all()) {
+        const Construction::Annex* kind = m_game->world().construction.annex(annex.kind);
+        const int64_t keep = kind ? kind->inscriptions : 0;
+        std::vector<ByteSet> lines = keep > 0 ? m_stores->annexes.inscriptions(annex.id, keep) : std::vector<ByteSet>();
+        if (!m_game->buildings().addAnnex(annex, std::move(lines))) {
+            spdlog::warn("buildings: annex {} of building {} is left out (its building or kind is gone)", annex.id,
+                         annex.building);
+        }
+    }
     // From here on the network thread serves the settings from memory.
     m_settingsVersion = m_stores->settings.dataVersion();
     m_content = std::make_unique<ContentStore>(ContentDefaults::builtIn());

@@ -2,12 +2,16 @@
 
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
+#include "server/building/AccessRules.h"
 #include "server/building/BuildingRules.h"
 #include "server/character/CharacterRules.h"
 #include "server/requests/CharacterRequests.h"
+#include "server/requests/MaterialSteps.h"
+#include "server/social/Notices.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
 #include "server/world/Game.h"
+#include "text/Gbk.h"
 #include "text/Number.h"
 
 #include <spdlog/spdlog.h>
@@ -18,181 +22,38 @@
 namespace qp::server::buildingRequests {
 namespace {
 
-constexpr std::size_t MAX_ID_DIGITS = 18;
-constexpr std::size_t MAX_QUANTITY_DIGITS = 9;
-constexpr int64_t BUILDING_MATERIAL_TYPE = 1;
+using namespace materialSteps;
+
 constexpr ByteView OWNED_COUNT_CONSTANT = "3";
 
-int64_t idOf(ByteView field) {
-    return isDigits(field) && field.size() <= MAX_ID_DIGITS ? toInt64(field) : 0;
+// The core materials and where they lie: "灵木（产于落霞林）、白玉石".
+ByteSet coreMaterials(const World& world) {
+    ByteSet list;
+    for (const int64_t item : world.construction.coreItems) {
+        list += list.empty() ? ByteSet() : gbk("、");
+        list += world.itemAndWhere(item);
+    }
+    return list;
 }
 
-// A quantity as the form's box sends it: digits only; nothing for anything else.
-std::optional<int64_t> quantityOf(ByteView field) {
-    if (!isDigits(field) || field.size() > MAX_QUANTITY_DIGITS) {
-        return std::nullopt;
+// "21" answers -1 for any wrong field and the form can only say "something went wrong": the chat
+// says which field it was.
+void explainFault(const Call& call, buildingRules::Fault fault) {
+    const char* text = nullptr;
+    switch (fault) {
+    case buildingRules::Fault::Name:
+        text = "建筑名称须为 1 到 16 个字，不能留空，也不能含空格、“|”或“/”。";
+        break;
+    case buildingRules::Fault::Link:
+        text = "形象图链须以 http:// 或 https:// 开头，不用时留空即可。";
+        break;
+    case buildingRules::Fault::Story:
+        text = "背景故事最多 1000 字，不能含“|”。";
+        break;
+    default:
+        return;
     }
-    return toInt64(field);
-}
-
-// `count` fields at "|&|" whose first is the call's player id; nothing otherwise.
-std::optional<FieldList> fieldsOf(const Call& call, int count) {
-    FieldList fields(separators::FIELD_SEPARATOR);
-    if (fields.parse(call.request.data) != count || !call.speaksFor(fields.bytes(1))) {
-        return std::nullopt;
-    }
-    return fields;
-}
-
-bool isBuildingMaterial(const ItemCatalog& items, int64_t item) {
-    const ItemCatalog::Kind* kind = items.findKind(item);
-    return kind && kind->type == BUILDING_MATERIAL_TYPE;
-}
-
-// The entries of the material list: stack id "|￥|" name, "|*|" between them.
-ByteSet materialChoices(const ItemCatalog& items, const std::vector<Stack>& stacks) {
-    ByteSet choices;
-    for (const Stack& stack : stacks) {
-        if (!isBuildingMaterial(items, stack.item)) {
-            continue;
-        }
-        if (!choices.empty()) {
-            choices += separators::STAR_SEPARATOR;
-        }
-        choices += decimal(stack.id);
-        choices += separators::YUAN_SEPARATOR;
-        choices += items.findKind(stack.item)->name;
-    }
-    return choices;
-}
-
-ByteSet opening(const Game& game, std::string_view picture, int64_t cap, const std::vector<Stack>& stacks) {
-    FieldList reply(separators::FIELD_SEPARATOR);
-    reply.add(game.pictureLink(picture));
-    reply.add(cap);
-    // With no materials a "0" stands for the list: an empty last field would not be read as one,
-    // and the form would take the reply for a malformed one.
-    const ByteSet choices = materialChoices(game.world().items, stacks);
-    reply.add(choices.empty() ? ByteSet("0") : choices);
-    return reply.build();
-}
-
-// Where poured materials go: a foundation (annex 0) or an annex at a place, and its cap.
-struct Target {
-    std::string place;
-    int64_t annex = 0;
-    int64_t cap = 0;
-};
-
-// The whole of one pouring, in one transaction: the quantity leaves the player's stack and joins
-// what the target holds. The reply ("19", "25").
-ByteSet pour(Stores& stores, const ItemCatalog& items, int64_t playerId, const Target& target, int64_t stackId,
-             int64_t quantity) {
-    const auto stack = stores.backpacks.stack(playerId, stackId);
-    if (!stack) {
-        return "-2";
-    }
-    if (!isBuildingMaterial(items, stack->item) || quantity <= 0) {
-        return "-3";
-    }
-    if (quantity > stack->quantity) {
-        return "-2";
-    }
-    if (stores.foundations.total(playerId, target.place, target.annex) + quantity > target.cap) {
-        return "-3";
-    }
-    // Building materials merge into one stack per kind, so the kind's stack is this one.
-    if (!stores.backpacks.take(playerId, stack->item, quantity)) {
-        throw std::runtime_error("buildings: a stack could not give its materials");
-    }
-    stores.foundations.add(playerId, target.place, target.annex, stack->item, quantity);
-    FieldList reply(separators::FIELD_SEPARATOR);
-    reply.add(stack->item);
-    reply.add(items.findKind(stack->item)->name);
-    reply.add(quantity);
-    reply.add(stackId);
-    return reply.build();
-}
-
-// "19"/"25" read: the stack and the quantity; nothing when malformed.
-struct PourAsk {
-    int64_t stackId = 0;
-    int64_t quantity = 0;
-};
-
-std::optional<PourAsk> readPour(const Call& call) {
-    const auto fields = fieldsOf(call, 3);
-    if (!fields) {
-        return std::nullopt;
-    }
-    const int64_t stackId = idOf(fields->bytes(2));
-    const auto quantity = quantityOf(fields->bytes(3));
-    if (stackId <= 0 || !quantity) {
-        return std::nullopt;
-    }
-    return PourAsk{stackId, *quantity};
-}
-
-// Whether `item` fits into the backpack: onto the stack of its kind, or as a new stack.
-bool roomFor(Stores& stores, const ItemCatalog& items, int64_t playerId, int64_t item) {
-    return stores.backpacks.holds(playerId, item) ||
-           static_cast<int64_t>(stores.backpacks.list(playerId).size()) < items.backpackCapacity;
-}
-
-// Moves `quantity` of `item` held in the player's foundation at `place` back into the backpack;
-// the stack it joined. The caller has checked that it is held and fits.
-Stack takeBack(Stores& stores, const ItemCatalog& items, int64_t playerId, ByteView place, int64_t item,
-               int64_t quantity) {
-    if (!stores.foundations.take(playerId, place, FoundationStore::FOUNDATION, item, quantity)) {
-        throw std::runtime_error("buildings: held materials could not be taken back");
-    }
-    const auto stack = stores.backpacks.add(playerId, item, quantity, items.backpackCapacity);
-    if (!stack) {
-        throw std::runtime_error("buildings: a backpack with room took nothing");
-    }
-    return *stack;
-}
-
-void replyWith(const CallPtr& call, std::function<ByteSet(Stores&)> work) {
-    call->ctx.store.run<ByteSet>(std::move(work),
-                                 [call](std::optional<ByteSet> reply) { call->reply->send(reply ? *reply : "-1"); });
-}
-
-// "22"/"23" read and checked against the player's character: the annex, or the refusal.
-struct AnnexAsk {
-    const Construction::Annex* annex = nullptr;
-    std::string place;
-};
-
-std::optional<AnnexAsk> readAnnexAsk(const Call& call) {
-    const auto fields = fieldsOf(call, 3);
-    if (!fields) {
-        return std::nullopt;
-    }
-    const ByteSet kind = fields->bytes(3);
-    const Construction::Annex* annex =
-        kind.size() <= 2 && isDigits(kind) ? call.ctx.game.world().construction.annex(toInt64(kind)) : nullptr;
-    if (!annex) {
-        return std::nullopt;
-    }
-    return AnnexAsk{annex, std::string(fields->bytes(2))};
-}
-
-// "-1" when the player is not at `place`, "-2" outside a building of its own, "-3" without the
-// item the annex needs; empty when the annex may be worked on.
-ByteSet annexRefusal(Stores& stores, const BuildingBook& book, int64_t playerId, const AnnexAsk& ask) {
-    const auto character = stores.characters.find(playerId);
-    if (!character || character->place != ask.place) {
-        return "-1";
-    }
-    const Building* building = book.building(ask.place);
-    if (!building || building->owner != playerId) {
-        return "-2";
-    }
-    if (!stores.backpacks.holds(playerId, ask.annex->needs)) {
-        return "-3";
-    }
-    return {};
+    notices::tell(call.ctx, call.session->playerId, gbk(text));
 }
 
 } // namespace
@@ -216,14 +77,8 @@ void openFoundation(const CallPtr& call) {
         if (!character || character->place != place || !site) {
             return "-1";
         }
-        const ItemCatalog& items = game.world().items;
-        const std::vector<HeldMaterial> left =
-            opens ? stores.foundations.list(playerId, site->place, FoundationStore::FOUNDATION)
-                  : std::vector<HeldMaterial>();
-        for (const HeldMaterial& m : left) {
-            if (roomFor(stores, items, playerId, m.item)) {
-                takeBack(stores, items, playerId, site->place, m.item, m.quantity);
-            }
+        if (opens) {
+            returnHeld(stores, game.world().items, playerId, site->place, FoundationStore::FOUNDATION);
         }
         if (stores.buildings.countAt(place) >= site->limit) {
             return "-2";
@@ -282,10 +137,8 @@ void pourIntoFoundation(const CallPtr& call) {
 }
 
 void withdrawFromFoundation(const CallPtr& call) {
-    const auto fields = fieldsOf(*call, 3);
-    const int64_t item = fields ? idOf(fields->bytes(2)) : 0;
-    const auto quantity = fields ? quantityOf(fields->bytes(3)) : std::nullopt;
-    if (item <= 0 || !quantity || *quantity <= 0) {
+    const auto ask = readWithdraw(*call);
+    if (!ask) {
         call->reply->send("-1");
         return;
     }
@@ -293,27 +146,10 @@ void withdrawFromFoundation(const CallPtr& call) {
     Game& game = call->ctx.game;
     const ItemCatalog& items = game.world().items;
     const int64_t playerId = call->session->playerId;
-    auto work = [&items, playerId, item, quantity = *quantity](Stores& stores) -> ByteSet {
+    auto work = [&items, playerId, ask = *ask](Stores& stores) -> ByteSet {
         const auto character = stores.characters.find(playerId);
-        if (!character) {
-            return "-1";
-        }
-        const ByteSet& place = character->place;
-        const auto held = stores.foundations.list(playerId, place, FoundationStore::FOUNDATION);
-        const bool holds = std::any_of(held.begin(), held.end(),
-                                       [&](const HeldMaterial& m) { return m.item == item && m.quantity >= quantity; });
-        if (!holds) {
-            return "-1";
-        }
-        if (!roomFor(stores, items, playerId, item)) {
-            return "-2";
-        }
-        const Stack stack = takeBack(stores, items, playerId, place, item, quantity);
-        FieldList reply(separators::FIELD_SEPARATOR);
-        reply.add(stack.id);
-        reply.add(stack.quantity);
-        reply.add(item);
-        return reply.build();
+        return character ? withdraw(stores, items, playerId, character->place, FoundationStore::FOUNDATION, ask)
+                         : ByteSet("-1");
     };
     // The form asks "17" again after a withdrawal: that one must leave its other rows held.
     call->ctx.store.run<ByteSet>(std::move(work), [call, &game, playerId](std::optional<ByteSet> reply) {
@@ -329,6 +165,9 @@ void createBuilding(const CallPtr& call) {
     const auto asked = buildingRules::readNewBuilding(call->request.data, idField);
     if (!asked || !call->speaksFor(idField)) {
         call->reply->send("-1");
+        if (call->session->playerId > 0) {
+            explainFault(*call, buildingRules::faultOf(call->request.data));
+        }
         return;
     }
     characterRequests::markPresence(*call);
@@ -347,6 +186,7 @@ void createBuilding(const CallPtr& call) {
     struct Made {
         ByteSet refusal;
         Building building;
+        int64_t tokens = 0;
     };
     call->ctx.store.run<Made>(
         [&world, playerId, now, asked = *asked](Stores& stores) -> Made {
@@ -387,88 +227,40 @@ void createBuilding(const CallPtr& call) {
             if (!stores.characters.setPlace(playerId, decimal(made->id))) {
                 throw std::runtime_error("buildings: the owner could not enter the new building");
             }
-            return {{}, *made};
+            // A building guarded by tokens hands its owner the first ones to give away.
+            const Construction& c = world.construction;
+            const int64_t tokens = made->access == accessRules::TOKEN && c.tokenItem != 0
+                                       ? stores.tokens.give(stores.backpacks, playerId, c.tokenItem, made->id,
+                                                            c.tokensOnCreation, world.items.backpackCapacity)
+                                       : 0;
+            return {{}, *made, tokens};
         },
-        [call, &game](std::optional<Made> made) {
+        [call, &game, playerId](std::optional<Made> made) {
             if (!made) {
                 call->reply->send("-1");
                 return;
             }
             if (!made->refusal.empty()) {
                 call->reply->send(made->refusal);
+                if (made->refusal == "-4") {
+                    notices::tell(call->ctx, playerId, gbk("核心建材可选：") + coreMaterials(game.world()) + gbk("。"));
+                }
                 return;
             }
             game.buildings().add(made->building);
             spdlog::info("buildings: player {} raised building {} at {}", made->building.owner, made->building.id,
                          made->building.site);
             call->reply->send(decimal(made->building.id));
-        });
-}
-
-void chooseAnnex(const CallPtr& call) {
-    const auto ask = readAnnexAsk(*call);
-    if (!ask) {
-        call->reply->send("-1");
-        return;
-    }
-    const BuildingBook& book = call->ctx.game.buildings();
-    const int64_t playerId = call->session->playerId;
-    replyWith(call, [&book, playerId, ask = *ask](Stores& stores) -> ByteSet {
-        const ByteSet refusal = annexRefusal(stores, book, playerId, ask);
-        return refusal.empty() ? ByteSet("-4") : refusal;
-    });
-}
-
-void openAnnex(const CallPtr& call) {
-    const auto ask = readAnnexAsk(*call);
-    if (!ask) {
-        call->reply->send("-1");
-        return;
-    }
-    characterRequests::markPresence(*call);
-    Game& game = call->ctx.game;
-    const int64_t playerId = call->session->playerId;
-    call->ctx.store.run<std::optional<std::vector<Stack>>>(
-        [&game, playerId, ask = *ask](Stores& stores) -> std::optional<std::vector<Stack>> {
-            if (!annexRefusal(stores, game.buildings(), playerId, ask).empty()) {
-                return std::nullopt;
+            if (made->building.access == accessRules::TOKEN) {
+                notices::tell(call->ctx, playerId,
+                              gbk("「") + made->building.name + gbk("」只许持令牌者进入，背包里多了 ") +
+                                  decimal(made->tokens) +
+                                  gbk(" 枚通行令牌，可赠予或交易给道友。建筑内“扩建”可添附属，“展开”可见附属。"));
+            } else {
+                notices::tell(call->ctx, playerId,
+                              gbk("「") + made->building.name + gbk("」落成！建筑内“扩建”可添附属，“展开”可见附属。"));
             }
-            return stores.backpacks.list(playerId);
-        },
-        [call, &game, playerId, ask = *ask](std::optional<std::optional<std::vector<Stack>>> stacks) {
-            const World::Place* building = game.world().findPlace(ask.place);
-            if (!stacks || !*stacks || !building) {
-                call->reply->send("-1");
-                return;
-            }
-            game.annexChoices()[playerId] = {ask.place, ask.annex->kind};
-            call->reply->send(opening(game, building->picture, ask.annex->materialCap, **stacks));
         });
-}
-
-void pourIntoAnnex(const CallPtr& call) {
-    const auto ask = readPour(*call);
-    Game& game = call->ctx.game;
-    const int64_t playerId = call->session->playerId;
-    const auto choice = game.annexChoices().find(playerId);
-    if (!ask || choice == game.annexChoices().end()) {
-        call->reply->send("-1");
-        return;
-    }
-    characterRequests::markPresence(*call);
-    const Construction::Annex* annex = game.world().construction.annex(choice->second.kind);
-    const Target target{choice->second.building, annex ? annex->kind : 0, annex ? annex->materialCap : 0};
-    const World& world = game.world();
-    const BuildingBook& book = game.buildings();
-    replyWith(call, [&world, &book, playerId, target, ask = *ask](Stores& stores) -> ByteSet {
-        const auto character = stores.characters.find(playerId);
-        const Building* building = book.building(target.place);
-        if (!character || character->place != ByteView(target.place) || !building || building->owner != playerId ||
-            target.annex == 0) {
-            return "-3";
-        }
-        return pour(stores, world.items, playerId, target, ask.stackId, ask.quantity);
-    });
 }
 
 } // namespace qp::server::buildingRequests

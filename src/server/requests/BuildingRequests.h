@@ -3,9 +3,9 @@
 #include "server/requests/Call.h"
 
 // Buildings: laying a foundation with building materials and raising the building ("17" to
-// "21"), and pouring materials into an annex of one's own building ("22" to "25"). Materials
-// poured in leave the backpack and are held for the player at that place (or annex) until the
-// building is made or the player takes them back; each exchange is one transaction.
+// "21"; annexes are AnnexRequests'). Materials poured in leave the backpack and are held for the
+// player at that place until the building is made or the player takes them back; each exchange
+// is one transaction.
 namespace qp::server::buildingRequests {
 
 // "17": id, place, each followed by "|&|". Answers the place's picture link, the material cap of
@@ -34,22 +34,11 @@ void withdrawFromFoundation(const CallPtr& call);
 // "21": name, "无限制", "4", outside link, inside link, materials, story, access level, place,
 // id, each followed by "|&|". Raises a building from everything held in the player's foundation
 // at the place (which must be the player's): at least the minimum in all and one core material.
-// It becomes a place of its own inside the site and the player stands in it. Answers its key
-// (a number); -1 for wrong fields (name, story, links, level), -2 when the site is full or too
-// few materials are held, -3 when the name is taken, -4 without a core material.
+// It becomes a place of its own inside the site and the player stands in it; a building guarded
+// by tokens (level 5) gives its owner the world's first tokens of it. Answers its key (a
+// number); -1 for wrong fields (name, story, links, level), -2 when the site is full or too few
+// materials are held, -3 when the name is taken, -4 without a core material. The chat tells
+// which field was wrong and which materials are core.
 void createBuilding(const CallPtr& call);
-
-// "22": id, place, annex kind, each followed by "|&|". Answers -4 when the player stands in a
-// building of its own and carries what the annex kind needs; -2 outside one's own building, -3
-// without the needed item, -1 for anything malformed or unknown.
-void chooseAnnex(const CallPtr& call);
-
-// "23": as "22". Answers the building's picture link, the annex's material cap and the player's
-// building materials, as "17" does, and makes this annex the one "25" pours into; -1 when "22"
-// would refuse.
-void openAnnex(const CallPtr& call);
-
-// "25": as "19", into the annex "23" chose, while the player stands in that building of its own.
-void pourIntoAnnex(const CallPtr& call);
 
 } // namespace qp::server::buildingRequests

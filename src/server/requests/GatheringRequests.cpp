@@ -5,15 +5,18 @@
 #include "server/character/CharacterGrowth.h"
 #include "server/items/ItemReplies.h"
 #include "server/requests/CharacterRequests.h"
+#include "server/social/Notices.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
 #include "server/world/Game.h"
+#include "text/Gbk.h"
 #include "text/Number.h"
 
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 namespace qp::server::gatheringRequests {
 namespace {
@@ -45,13 +48,20 @@ struct Result {
     Outcome outcome = Outcome::Refused;
     Stack stack;
     int64_t left = 0;
+    int64_t cultivation = 0; // 修为 the gathering earned
 };
+
+// Whether the player may gather `resource`: an annex's resources are its owner's alone.
+bool mayGather(const ItemCatalog::Resource& resource, int64_t playerId) {
+    return resource.owner == 0 || resource.owner == playerId;
+}
 
 // The whole of one gathering's result, in the store queue's one transaction: the player must
 // still be at the place; the yield (or what is left of it) leaves the place and joins the stack.
-Result gather(Stores& stores, const ItemCatalog& items, const ItemCatalog::Resource& resource, int64_t playerId,
+Result gather(Stores& stores, const World& world, const ItemCatalog::Resource& resource, int64_t playerId,
               int64_t now) {
-    const auto character = stores.characters.find(playerId);
+    const ItemCatalog& items = world.items;
+    auto character = stores.characters.find(playerId);
     if (!character || character->place != resource.place) {
         return {};
     }
@@ -65,7 +75,14 @@ Result gather(Stores& stores, const ItemCatalog& items, const ItemCatalog::Resou
         return {Outcome::Full, {}, available};
     }
     const auto taken = stores.resources.take(resource, amount, now);
-    return {Outcome::Gathered, *stack, taken.left};
+    // Play pays: the time spent gathering counts as cultivation too.
+    characterGrowth::settle(world, *character, now);
+    const int64_t earned =
+        characterGrowth::gain(world, *character, resource.ticks * items.gathering.cultivationPerTick);
+    if (earned > 0 && !stores.characters.saveGrowth(*character)) {
+        throw std::runtime_error("gathering: cultivation could not be stored");
+    }
+    return {Outcome::Gathered, *stack, taken.left, earned};
 }
 
 } // namespace
@@ -76,19 +93,22 @@ void resources(const CallPtr& call) {
         call->reply->send("-1");
         return;
     }
-    const ItemCatalog& items = call->ctx.game.world().items;
+    const Game& game = call->ctx.game;
+    const ItemCatalog& items = game.world().items;
     const int64_t playerId = call->session->playerId;
     const int64_t now = call->ctx.wallClock();
     characterRequests::markPresence(*call);
     call->ctx.store.run<ByteSet>(
-        [playerId, now, &items, place = fields.bytes(1)](Stores& stores) {
+        [playerId, now, &game, &items, place = fields.bytes(1)](Stores& stores) {
             const auto character = stores.characters.find(playerId);
             if (!character || character->place != place) {
                 return ByteSet("-1");
             }
             std::vector<itemReplies::ResourceLeft> left;
-            for (const ItemCatalog::Resource* resource : items.resourcesAt(place)) {
-                left.push_back({resource, stores.resources.quantity(*resource, now)});
+            for (const ItemCatalog::Resource* resource : game.resourcesAt(std::string(place))) {
+                if (mayGather(*resource, playerId)) {
+                    left.push_back({resource, stores.resources.quantity(*resource, now)});
+                }
             }
             return itemReplies::resources(items, left);
         },
@@ -110,8 +130,8 @@ void startGathering(const CallPtr& call) {
         [playerId, &world](Stores& stores) { return gatherer(stores, world, playerId); },
         [call, kind, playerId, &game](std::optional<std::optional<Gatherer>> found) {
             const ItemCatalog& items = game.world().items;
-            const ItemCatalog::Resource* resource = found && *found ? items.resourceAt((*found)->place, kind) : nullptr;
-            if (!resource) {
+            const ItemCatalog::Resource* resource = found && *found ? game.resourceAt((*found)->place, kind) : nullptr;
+            if (!resource || !mayGather(*resource, playerId)) {
                 call->reply->send("-1");
                 return;
             }
@@ -124,12 +144,11 @@ void startGathering(const CallPtr& call) {
 
 void finishGathering(const CallPtr& call) {
     Game& game = call->ctx.game;
-    const ItemCatalog& items = game.world().items;
     FieldList fields(separators::FIELD_SEPARATOR);
     const bool wellFormed = fields.parse(call->request.data) == 6 && call->speaksFor(fields.bytes(1)) &&
                             fields.bytes(3) == "1" && fields.bytes(5) == itemReplies::GATHER_BY_HAND &&
                             fields.bytes(6) == itemReplies::ALLOCATION_PUBLIC;
-    const ItemCatalog::Resource* resource = wellFormed ? items.findResource(idOf(fields.bytes(4))) : nullptr;
+    const ItemCatalog::Resource* resource = wellFormed ? game.findResource(idOf(fields.bytes(4))) : nullptr;
     const int64_t playerId = call->session->playerId;
     // Only the gathering the player started, once, and not before its time.
     if (!resource || resource->kind != idOf(fields.bytes(2)) || !game.gatherings().finish(playerId, resource->id)) {
@@ -139,7 +158,9 @@ void finishGathering(const CallPtr& call) {
     const int64_t now = call->ctx.wallClock();
     characterRequests::markPresence(*call);
     call->ctx.store.run<Result>(
-        [&items, resource, playerId, now](Stores& stores) { return gather(stores, items, *resource, playerId, now); },
+        [&game, resource, playerId, now](Stores& stores) {
+            return gather(stores, game.world(), *resource, playerId, now);
+        },
         [call, resource, playerId](std::optional<Result> result) {
             if (!result) {
                 call->reply->send("0");
@@ -150,6 +171,10 @@ void finishGathering(const CallPtr& call) {
                 spdlog::debug("gathering: player {} took {} of resource {}", playerId, result->stack.item,
                               resource->id);
                 call->reply->send(itemReplies::gathered(result->stack, resource->id, result->left));
+                if (result->cultivation > 0) {
+                    notices::tell(call->ctx, playerId,
+                                  gbk("采集之间心神专注，修为增长 ") + decimal(result->cultivation) + gbk(" 点。"));
+                }
                 break;
             case Outcome::Full:
                 call->reply->send("-1");

@@ -6,8 +6,10 @@
 #include "server/requests/MeditationSteps.h"
 #include "server/requests/StoreAnswer.h"
 #include "server/requests/TechniqueGrowth.h"
+#include "server/social/Notices.h"
 #include "server/store/Stores.h"
 #include "server/world/Game.h"
+#include "text/Gbk.h"
 #include "text/Number.h"
 
 #include <algorithm>
@@ -40,7 +42,44 @@ struct Prepared {
     ByteSet insights;
     int64_t comprehension = 0;
     int64_t level = 1;
+    int64_t cultivation = 0; // what the character holds
+    bool lacksInsights = false;
 };
+
+// The insights of `type` and where they lie: "吐纳心得（产于听潮崖、藏经阁）、…"; empty when none
+// lies anywhere.
+ByteSet insightsAndWhere(const World& world, int64_t type) {
+    ByteSet list;
+    for (const ItemCatalog::Kind& kind : world.items.kinds) {
+        if (kind.type == type && !world.placesOf(kind.id).empty()) {
+            list += list.empty() ? ByteSet() : gbk("、");
+            list += world.itemAndWhere(kind.id);
+        }
+    }
+    return list;
+}
+
+// What a creation still needs, said in the chat where the offer's replies cannot say it: the
+// insights and where they lie, or the cultivation it costs (the meditation would end in "修为不足").
+template <class Kind> void explainCreation(const CallPtr& call, const Prepared& prepared) {
+    const World& world = call->ctx.game.world();
+    const int64_t playerId = call->session->playerId;
+    const ByteSet what = gbk(Kind::INSIGHT_TYPE == TechniqueGrowth::INSIGHT_TYPE ? "功法" : "大道");
+    if (!prepared.refusal.empty()) {
+        const ByteSet where = insightsAndWhere(world, Kind::INSIGHT_TYPE);
+        if (prepared.lacksInsights && !where.empty()) {
+            notices::tell(call->ctx, playerId, gbk("创立") + what + gbk("须融入一份感悟：") + where + gbk("。"));
+        }
+        return;
+    }
+    const int64_t cost = Kind::rules(world).create.cultivation;
+    if (prepared.cultivation < cost) {
+        notices::tell(call->ctx, playerId,
+                      gbk("创立") + what + gbk("需耗修为 ") + decimal(cost) + gbk(" 点，道友眼下只有 ") +
+                          decimal(prepared.cultivation) +
+                          gbk(" 点，冥想之后也难以功成。在线每分钟自有修为增长，外出采集所得更多。"));
+    }
+}
 
 } // namespace
 
@@ -75,12 +114,18 @@ void creationOffer(const CallPtr& call, CreationRefusal refusal, ByteView noInsi
             Prepared prepared;
             prepared.insights = cultivationWork::insightList(stores, world.items, playerId, Kind::INSIGHT_TYPE);
             if (prepared.insights.empty()) {
-                return Prepared::refuse(noInsights);
+                Prepared refused = Prepared::refuse(noInsights);
+                refused.lacksInsights = true;
+                return refused;
             }
             prepared.comprehension = cultivationWork::comprehension(world, *character);
+            prepared.cultivation = character->cultivation;
             return prepared;
         },
         [call, playerId, answer = std::move(answer)](std::optional<Prepared> prepared) {
+            if (prepared) {
+                explainCreation<Kind>(call, *prepared);
+            }
             if (!prepared || !prepared->refusal.empty()) {
                 call->reply->send(prepared ? prepared->refusal : ByteSet("-1"));
                 return;

@@ -115,7 +115,7 @@ void itemDetail(const CallPtr& call) {
     const ItemCatalog::Kind* kind = ask->kind;
     const Seen from = ask->from;
     call->ctx.store.run<bool>(
-        [playerId, kind, from, &items](Stores& stores) {
+        [playerId, kind, from, &game](Stores& stores) {
             // Carried, or poured into one of the player's foundations or annexes.
             if (from != Seen::Place &&
                 (stores.backpacks.holds(playerId, kind->id) || stores.foundations.holds(playerId, kind->id))) {
@@ -125,7 +125,7 @@ void itemDetail(const CallPtr& call) {
                 return false;
             }
             const auto character = stores.characters.find(playerId);
-            return character && items.resourceAt(character->place, kind->id) != nullptr;
+            return character && game.resourceAt(std::string(character->place), kind->id) != nullptr;
         },
         [call, kind, &game](std::optional<bool> visible) {
             if (!visible || !*visible) {

@@ -3,6 +3,7 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "server/building/AccessRules.h"
+#include "server/social/Notices.h"
 #include "server/social/Social.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
@@ -24,8 +25,9 @@ bool listed(const std::vector<std::string>& keys, std::string_view key) {
 
 // Buildings refuse visitors by their access level with -2 (no strangers), -3 (no other
 // factions) or -4 (kin only); empty: the visitor may enter. Runs on the store's thread.
+// An annex is guarded by its building's rule; a token of the building opens both.
 ByteSet privateRefusal(Stores& stores, const BuildingBook& book, std::string_view key, const StoredCharacter& visitor) {
-    const Building* building = book.building(key);
+    const Building* building = book.guard(key);
     if (!building) {
         return {};
     }
@@ -34,7 +36,8 @@ ByteSet privateRefusal(Stores& stores, const BuildingBook& book, std::string_vie
         owner = std::move(*found);
     }
     owner.playerId = building->owner;
-    return accessRules::refusal(building->access, owner, visitor);
+    const bool token = building->access == accessRules::TOKEN && stores.tokens.holds(visitor.playerId, building->id);
+    return accessRules::refusal(building->access, owner, visitor, token);
 }
 
 ByteSet areaList(const Game& game, const std::vector<std::string>& keys, std::string_view except = {}) {
@@ -44,9 +47,13 @@ ByteSet areaList(const Game& game, const std::vector<std::string>& keys, std::st
         if (!place || key == except) {
             continue;
         }
+        // The cell names the place before its one-line summary, so the grid says where each leads.
         ByteSet area = ByteSet(place->key);
         area += separators::AREA_PART_SEPARATOR;
-        area += place->summary;
+        area += gbk("【") + place->name + gbk("】");
+        if (place->summary != place->name) {
+            area += place->summary;
+        }
         area += separators::AREA_PART_SEPARATOR;
         area += game.pictureLink(place->picture);
         list.add(area);
@@ -133,8 +140,15 @@ void showPlace(const CallPtr& call) {
         },
         [call, target, playerId, now](std::optional<std::optional<Moved>> result) {
             if (!result || !*result || !(*result)->allowed) {
-                call->reply->send(result && *result && !(*result)->refusal.empty() ? (*result)->refusal
-                                                                                   : ByteSet("-1"));
+                const ByteSet refusal = result && *result ? (*result)->refusal : ByteSet();
+                call->reply->send(refusal.empty() ? ByteSet("-1") : refusal);
+                const Building* guard = call->ctx.game.buildings().guard(target->key);
+                if (!refusal.empty() && guard && guard->access == accessRules::TOKEN) {
+                    notices::tell(
+                        call->ctx, playerId,
+                        gbk("「") + guard->name +
+                            gbk("」设有禁制，须持有主人所赠的通行令牌方可进入。令牌可向主人讨要或交易得来。"));
+                }
                 return;
             }
             ServerContext& ctx = call->ctx;
@@ -245,8 +259,15 @@ void flightDestinations(const CallPtr& call) {
 }
 
 void placeInfo(const CallPtr& call) {
-    const World::Place* place = call->ctx.game.world().findPlace(std::string(call->request.data));
-    call->reply->send(place ? place->description : ByteSet("-1"));
+    const std::string key(call->request.data);
+    const World::Place* place = call->ctx.game.world().findPlace(key);
+    if (!place) {
+        call->reply->send("-1");
+        return;
+    }
+    // A wall shows what was carved into it below its story.
+    const BuildingBook& book = call->ctx.game.buildings();
+    call->reply->send(book.annex(key) ? book.wallText(key) : place->description);
 }
 
 } // namespace qp::server::placeRequests

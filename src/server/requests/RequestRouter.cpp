@@ -3,6 +3,7 @@
 #include "protocol/Envelope.h"
 #include "server/log/LogThrottle.h"
 #include "server/requests/AccountRequests.h"
+#include "server/requests/AnnexRequests.h"
 #include "server/requests/BuildingRequests.h"
 #include "server/requests/CharacterRequests.h"
 #include "server/requests/ContentRequests.h"
@@ -100,10 +101,13 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"19", {"-1", buildingRequests::pourIntoFoundation}},
         {"20", {"-1", buildingRequests::withdrawFromFoundation}},
         {"21", {"-1", buildingRequests::createBuilding}},
-        {"22", {"-1", buildingRequests::chooseAnnex}},
-        {"23", {"-1", buildingRequests::openAnnex}},
+        {"22", {"-1", annexRequests::chooseAnnex}},
+        {"23", {"-1", annexRequests::openAnnex}},
         {"24", {"-1", buildingRequests::ownedCount}},
-        {"25", {"-1", buildingRequests::pourIntoAnnex}},
+        {"25", {"-1", annexRequests::pourIntoAnnex}},
+        // annexes: this server's own requests beyond the described ones
+        {"70", {"-1", annexRequests::createAnnex}},
+        {"71", {"-1", annexRequests::withdrawFromAnnex}},
         // face-to-face trade
         {"47", {"-1", tradeRequests::contents}},
         {"48", {"-1", tradeRequests::stackQuantity}},

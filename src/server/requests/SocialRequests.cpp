@@ -2,6 +2,7 @@
 
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
+#include "server/building/BuildingBook.h"
 #include "server/character/CharacterGrowth.h"
 #include "server/requests/CharacterRequests.h"
 #include "server/social/Social.h"
@@ -78,6 +79,35 @@ ByteSet probePush(int outcome, const Presence::Person& other, int role) {
     return fields.build();
 }
 
+// What is said aloud at a wall is carved into it ("信息" reads it): "name：text", with no markup
+// (every '/' full-width), kept in memory and in the store.
+void carve(ServerContext& ctx, const std::string& place, ByteView name, ByteView text) {
+    BuildingBook& book = ctx.game.buildings();
+    const Annex* wall = book.annex(place);
+    if (!wall) {
+        return;
+    }
+    ByteSet line = ByteSet(name) + gbk("：");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()) {
+            line += text.substr(i, 2);
+            ++i;
+        } else {
+            line += text[i] == '/' ? SAFE_SLASH : ByteSet(1, text[i]);
+        }
+    }
+    const int64_t keep = book.inscribe(place, line);
+    if (keep == 0) {
+        return;
+    }
+    ctx.store.run<bool>(
+        [id = wall->id, line, keep, now = ctx.wallClock()](Stores& stores) {
+            stores.annexes.inscribe(id, line, keep, now);
+            return true;
+        },
+        [](std::optional<bool>) {});
+}
+
 } // namespace
 
 void chat(const CallPtr& call) {
@@ -119,6 +149,7 @@ void chat(const CallPtr& call) {
     line += *shown;
     if (channel == "1") {
         ctx.social.presence.pushToPlace(self->place, "02", line);
+        carve(ctx, self->place, self->name, text);
     } else {
         ctx.social.presence.pushToAll("02", line);
     }

@@ -221,7 +221,9 @@ void learn(const CallPtr& call) {
         }
         technique->slot = *slot;
         technique->progress = 0;
-        technique->engraved = false;
+        // A technique is engraved once: the scroll was that engraving, so no copy learnt from it
+        // (its creator's own included) may be engraved again.
+        technique->engraved = true;
         if (!stores.techniques.save(playerId, *technique)) {
             throw std::runtime_error("techniques: a learnt technique could not be stored");
         }

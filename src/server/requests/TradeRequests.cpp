@@ -115,10 +115,14 @@ void complete(const CallPtr& call, TradeBook::Trade& trade) {
     ServerContext& ctx = call->ctx;
     trade.completing = true;
     const int64_t capacity = ctx.game.world().items.backpackCapacity;
-    const int64_t wholeItem = ctx.game.world().cultivationRules.techniques.scrollItem;
+    const World& world = ctx.game.world();
+    std::vector<int64_t> wholeItems = {world.cultivationRules.techniques.scrollItem};
+    if (world.construction.tokenItem != 0) {
+        wholeItems.push_back(world.construction.tokenItem);
+    }
     ctx.store.run<bool>(
-        [a = trade.a, b = trade.b, capacity, wholeItem](Stores& stores) {
-            tradeExchange::run(stores, a, b, capacity, wholeItem);
+        [a = trade.a, b = trade.b, capacity, wholeItems = std::move(wholeItems)](Stores& stores) {
+            tradeExchange::run(stores, a, b, capacity, wholeItems);
             return true;
         },
         [call, tradeId = trade.id](std::optional<bool> done) {

@@ -178,6 +178,34 @@ CREATE TABLE held_materials (
     PRIMARY KEY (player_id, place, annex, item_id)
 );
 )sql",
+    // 7: the entry tokens of buildings (each a stack of its own, handed on whole), the annexes of
+    // buildings (each a place of its own inside its building) and the lines carved into walls.
+    R"sql(
+CREATE TABLE building_tokens (
+    stack_id    INTEGER PRIMARY KEY REFERENCES backpack_stacks(stack_id) ON DELETE CASCADE,
+    building_id INTEGER NOT NULL
+);
+CREATE TABLE annexes (
+    id           INTEGER PRIMARY KEY AUTOINCREMENT,
+    building_id  INTEGER NOT NULL,
+    owner_id     INTEGER NOT NULL,
+    kind         INTEGER NOT NULL,
+    name         BLOB NOT NULL,
+    name_key     BLOB NOT NULL,
+    story        BLOB NOT NULL,
+    outside_link BLOB NOT NULL,
+    inside_link  BLOB NOT NULL,
+    created_at   INTEGER NOT NULL,
+    UNIQUE (building_id, name_key)
+);
+CREATE TABLE inscriptions (
+    id         INTEGER PRIMARY KEY AUTOINCREMENT,
+    annex_id   INTEGER NOT NULL,
+    line       BLOB NOT NULL,
+    written_at INTEGER NOT NULL
+);
+CREATE INDEX inscriptions_annex ON inscriptions(annex_id, id);
+)sql",
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/store/AccountStore.h"
+#include "server/store/AnnexStore.h"
 #include "server/store/BackpackStore.h"
 #include "server/store/BuildingStore.h"
 #include "server/store/CharacterStore.h"
@@ -11,6 +12,7 @@
 #include "server/store/SessionStore.h"
 #include "server/store/SettingsStore.h"
 #include "server/store/TechniqueStore.h"
+#include "server/store/TokenStore.h"
 
 #include <memory>
 #include <string>
@@ -30,10 +32,13 @@ struct Stores {
     GreatDaoStore greatDaos;
     FoundationStore foundations;
     BuildingStore buildings;
+    TokenStore tokens;
+    AnnexStore annexes;
 
     explicit Stores(std::unique_ptr<Database> database)
         : db(std::move(database)), accounts(*db), sessions(*db), settings(*db), characters(*db), backpacks(*db),
-          resources(*db), techniques(*db), greatDaos(*db), foundations(*db), buildings(*db) {}
+          resources(*db), techniques(*db), greatDaos(*db), foundations(*db), buildings(*db), tokens(*db), annexes(*db) {
+    }
 
     // Opens DIR/world.db; empty pointer and `error` set on failure.
     static std::unique_ptr<Stores> open(const std::string& directory, std::string& error) {

@@ -3,6 +3,7 @@
 #include "server/trade/TradeBook.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace qp::server {
 
@@ -13,11 +14,12 @@ struct Stores;
 // of that kind or a new stack. Each offer is checked against the backpack as it is now: the
 // stack still the owner's, of the same kind, holding enough; the receiving backpack must have
 // room (at most `capacity` stacks). Anything wrong throws, so the work rolls back and nothing
-// moves. Stacks of `wholeItem` (engraved scrolls: the stack carries its technique) never split
+// moves. Stacks of `wholeItems` (engraved scrolls carry their technique, tokens their building) never split
 // or merge: an offer of one is the whole stack, which changes hands as it is.
 namespace tradeExchange {
 
-void run(Stores& stores, const TradeBook::Side& a, const TradeBook::Side& b, int64_t capacity, int64_t wholeItem);
+void run(Stores& stores, const TradeBook::Side& a, const TradeBook::Side& b, int64_t capacity,
+         const std::vector<int64_t>& wholeItems);
 
 } // namespace tradeExchange
 

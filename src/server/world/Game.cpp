@@ -11,7 +11,7 @@ namespace qp::server {
 
 Game::Game(World world, std::string pictureBaseUrl)
     : m_world(std::move(world)), m_pictureBaseUrl(std::move(pictureBaseUrl)),
-      m_buildings(std::make_shared<BuildingBook>(m_world.construction.actions, m_world.construction.picture)) {
+      m_buildings(std::make_shared<BuildingBook>(m_world.construction)) {
     m_world.morePlaces = m_buildings;
     while (!m_pictureBaseUrl.empty() && m_pictureBaseUrl.back() == '/') {
         m_pictureBaseUrl.pop_back();
@@ -56,6 +56,28 @@ void Game::stopPictures() {
     if (m_pictures) {
         m_pictures->stop();
     }
+}
+
+std::vector<const ItemCatalog::Resource*> Game::resourcesAt(std::string_view place) const {
+    std::vector<const ItemCatalog::Resource*> found = m_world.items.resourcesAt(place);
+    for (const ItemCatalog::Resource* res : m_buildings->resourcesAt(place)) {
+        found.push_back(res);
+    }
+    return found;
+}
+
+const ItemCatalog::Resource* Game::resourceAt(std::string_view place, int64_t kind) const {
+    for (const ItemCatalog::Resource* res : resourcesAt(place)) {
+        if (res->kind == kind) {
+            return res;
+        }
+    }
+    return nullptr;
+}
+
+const ItemCatalog::Resource* Game::findResource(int64_t id) const {
+    const ItemCatalog::Resource* res = m_world.items.findResource(id);
+    return res ? res : m_buildings->findResource(id);
 }
 
 bool Game::presenceDue(int64_t playerId, int64_t now) {

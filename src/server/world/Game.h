@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace qp::server {
 
@@ -57,6 +58,13 @@ public:
     std::unordered_map<int64_t, AnnexChoice>& annexChoices() { return m_annexChoices; }
     // The players whose last "20" gave materials back: their next "17" refreshes an open form.
     std::unordered_set<int64_t>& foundationRefreshes() { return m_foundationRefreshes; }
+    // The same for annexes: the players whose last "71" gave materials back ("23" refreshes).
+    std::unordered_set<int64_t>& annexRefreshes() { return m_annexRefreshes; }
+
+    // The resources that lie at a place: the world file's and those the annexes grow.
+    std::vector<const ItemCatalog::Resource*> resourcesAt(std::string_view place) const;
+    const ItemCatalog::Resource* resourceAt(std::string_view place, int64_t kind) const;
+    const ItemCatalog::Resource* findResource(int64_t id) const;
 
 private:
     World m_world;
@@ -68,6 +76,7 @@ private:
     std::shared_ptr<BuildingBook> m_buildings;
     std::unordered_map<int64_t, AnnexChoice> m_annexChoices;
     std::unordered_set<int64_t> m_foundationRefreshes;
+    std::unordered_set<int64_t> m_annexRefreshes;
 };
 
 } // namespace qp::server

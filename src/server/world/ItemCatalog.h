@@ -48,11 +48,13 @@ struct ItemCatalog {
         int64_t ticks = 0;    // one gathering lasts this many ticks
         int64_t yield = 0;    // units one gathering takes
         int64_t regrowthPerHour = 0;
+        int64_t owner = 0; // a player's annex: only its owner gathers there; 0: anyone
     };
     struct Gathering {
-        int64_t savingPerAgility = 0; // milliseconds saved per tick for each point of 身法
-        int64_t savingCap = 0;        // the saving never exceeds this (well below 1000)
-        int64_t slackMs = 0;          // a result may arrive this much early (the network)
+        int64_t savingPerAgility = 0;   // milliseconds saved per tick for each point of 身法
+        int64_t savingCap = 0;          // the saving never exceeds this (well below 1000)
+        int64_t slackMs = 0;            // a result may arrive this much early (the network)
+        int64_t cultivationPerTick = 0; // 修为 a finished gathering grants per tick it lasted
     };
 
     int64_t backpackCapacity = 0; // stacks per character

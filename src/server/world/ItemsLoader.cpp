@@ -18,10 +18,12 @@ void readRules(Reader& r, const toml::table& root, ItemCatalog& items) {
 
     const std::string path = "gathering";
     const toml::table& g = r.table(root, "", path);
-    r.onlyKeys(g, path, {"saving_per_agility", "saving_cap", "slack_ms"});
+    r.onlyKeys(g, path, {"saving_per_agility", "saving_cap", "slack_ms", "cultivation_per_tick"});
     items.gathering.savingPerAgility = r.integer(g, path, "saving_per_agility", 0, 1000);
     items.gathering.savingCap = r.integer(g, path, "saving_cap", 0, 900);
     items.gathering.slackMs = r.integer(g, path, "slack_ms", 0, 5000);
+    items.gathering.cultivationPerTick =
+        g.get("cultivation_per_tick") ? r.integer(g, path, "cultivation_per_tick", 0, 1'000'000) : 0;
 }
 
 void readAttributes(Reader& r, const toml::table& root, ItemCatalog& items) {
@@ -130,6 +132,17 @@ void readResources(Reader& r, const toml::table& root, const World& world, ItemC
     }
 }
 
+// Every item that lies somewhere says where in its description ("产于：落霞林、青萍溪"), so a
+// player who holds or sees one learns where to find more.
+void tellWhereTheyLie(World& world) {
+    for (ItemCatalog::Kind& kind : world.items.kinds) {
+        const ByteSet places = world.placesOf(kind.id);
+        if (!places.empty()) {
+            kind.description += gbk("/换行符/产于：") + places;
+        }
+    }
+}
+
 } // namespace
 
 void readItems(Reader& reader, const toml::table& root, World& world) {
@@ -138,6 +151,7 @@ void readItems(Reader& reader, const toml::table& root, World& world) {
     readAttributes(reader, root, items);
     readKinds(reader, root, items);
     readResources(reader, root, world, items);
+    tellWhereTheyLie(world);
 }
 
 } // namespace qp::server::worldLoader

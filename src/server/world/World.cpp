@@ -1,5 +1,7 @@
 #include "server/world/World.h"
 
+#include "text/Gbk.h"
+
 #include <algorithm>
 
 namespace qp::server {
@@ -43,6 +45,27 @@ const World::Place& World::placeOrStart(std::string_view key) const {
     }
     const Place* start = findPlace(this->start.key);
     return start ? *start : this->start;
+}
+
+ByteSet World::placesOf(int64_t item) const {
+    ByteSet names;
+    for (const ItemCatalog::Resource& res : items.resources) {
+        const Place* place = res.kind == item ? findPlace(res.place) : nullptr;
+        if (place && names.find(place->name) == ByteSet::npos) {
+            names += names.empty() ? ByteSet() : gbk("、");
+            names += place->name;
+        }
+    }
+    return names;
+}
+
+ByteSet World::itemAndWhere(int64_t item) const {
+    const ItemCatalog::Kind* kind = items.findKind(item);
+    if (!kind) {
+        return {};
+    }
+    const ByteSet where = placesOf(item);
+    return where.empty() ? kind->name : kind->name + gbk("（产于") + where + gbk("）");
 }
 
 } // namespace qp::server

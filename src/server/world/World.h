@@ -95,6 +95,11 @@ struct World {
     const Place* findPlace(std::string_view key) const;
     // What "展开" lists at `place`: its areas, then the places made there.
     std::vector<std::string> areasOf(const Place& place) const;
+    // The names of the world's places where `item` lies as a resource, "、" between them; empty
+    // when it lies nowhere.
+    ByteSet placesOf(int64_t item) const;
+    // The item's name and, when it lies somewhere, where: "灵木（产于落霞林）".
+    ByteSet itemAndWhere(int64_t item) const;
     // The stored place of a character, or the start place when the world no longer has it.
     const Place& placeOrStart(std::string_view key) const;
     int64_t maxLife(const Attributes& total) const {

@@ -2,9 +2,13 @@
 
 #include "buildings/ExpansionForm.h"
 #include "buildings/ExpansionTypeForm.h"
+#include "world/MapWindow.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -14,6 +18,7 @@ namespace {
 using qp::ByteSet;
 using qp::ExpansionForm;
 using qp::ExpansionTypeForm;
+using qp::MapWindow;
 
 class ExpansionFormTest : public WorldFixture {
 protected:
@@ -158,17 +163,104 @@ TEST_F(ExpansionFormTest, MaterialsGoInWithoutAClientCapCheck) {
     EXPECT_EQ(child<QLabel>(form, "capLabel")->text(), QStringLiteral("10/30"));
 }
 
-TEST_F(ExpansionFormTest, ButtonsWithoutARequestDoNothing) {
-    ExpansionForm* form = openAnnex();
-    const std::size_t before = settle();
-    for (const char* name :
-         {"createButton", "withdrawButton", "describeButton", "imageButton", "linkConfirmButton", "linkCancelButton"}) {
-        child<QPushButton>(form, name)->click();
+// "创建" checks the name and the materials first, then sends "70" with the name, the story of
+// "背景描述" and the links of "设置形象"; "撤回" sends "71" for the chosen row and asks "23" again.
+TEST_F(ExpansionFormTest, CreateAndWithdrawSendTheAnnexRequests) {
+    auto* map = new MapWindow(m_context, &m_main);
+    m_context.session.expansionType.store(17);
+    ExpansionTypeForm* types = ExpansionTypeForm::open(m_context, map);
+    child<QComboBox>(types, "typeList")->setCurrentIndex(16);
+    types->onCheckReply("-4");
+    auto* form = qobject_cast<ExpansionForm*>(m_context.windows.window(ExpansionForm::NAME));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitForRequests("23"));
+    form->onPlaceReply(qp::gbk("link|&|20|&|12|￥|青石"));
+    QPushButton* create = child<QPushButton>(form, "createButton");
+    QPushButton* withdraw = child<QPushButton>(form, "withdrawButton");
+
+    create->click();
+    child<QLineEdit>(form, "annexNameEdit")->setText(QStringLiteral("灵田"));
+    create->click();
+    withdraw->click();
+    EXPECT_EQ(prompts(), (QStringList{QStringLiteral("请先在“附属名称”里为附属取个名字！"),
+                                      QStringLiteral("材料数不够哦！最低必须加入5个建材才可以进行扩建！"),
+                                      QStringLiteral("请在列表中选择要撤回的材料！")}));
+
+    form->onAddReply(qp::gbk("12|&|青石|&|6|&|12"));
+    child<QPushButton>(form, "describeButton")->click();
+    ASSERT_TRUE(child<QWidget>(form, "storyPanel")->isVisible());
+    child<QPlainTextEdit>(form, "storyEdit")->setPlainText(QStringLiteral("一畦灵田"));
+    child<QPushButton>(form, "storyConfirmButton")->click();
+    child<QPushButton>(form, "imageButton")->click();
+    ASSERT_TRUE(child<QWidget>(form, "imageLinkPanel")->isVisible());
+    child<QLineEdit>(form, "outsideLinkEdit")->setText(QStringLiteral("http://example.org/a.png"));
+    child<QPushButton>(form, "linkConfirmButton")->click();
+    EXPECT_FALSE(child<QWidget>(form, "imageLinkPanel")->isVisible());
+    create->click();
+    ASSERT_TRUE(waitForRequests("70"));
+    EXPECT_EQ(requestData("70")[0],
+              "4711|&|8801|&|17|&|" + qp::gbk("灵田|&|一畦灵田") + "|&|http://example.org/a.png|&||&|");
+    // "取消" forgets both links.
+    child<QPushButton>(form, "imageButton")->click();
+    child<QPushButton>(form, "linkCancelButton")->click();
+    EXPECT_EQ(child<QLineEdit>(form, "outsideLinkEdit")->text(), QStringLiteral("0"));
+
+    auto* list = child<QTreeWidget>(form, "materialList");
+    list->setCurrentItem(list->topLevelItem(0));
+    withdraw->click();
+    EXPECT_EQ(withdraw->text(), QStringLiteral("撤回中"));
+    EXPECT_FALSE(withdraw->isEnabled());
+    ASSERT_TRUE(waitForRequests("71"));
+    EXPECT_EQ(requestData("71")[0], "4711|&|12|&|6|&|");
+    form->onWithdrawReply("31|&|6|&|12|&|");
+    EXPECT_EQ(withdraw->text(), QStringLiteral("撤回"));
+    EXPECT_TRUE(withdraw->isEnabled());
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    ASSERT_TRUE(waitForRequests("23", 2));
+    form->onPlaceReply(qp::gbk("link|&|20|&|12|￥|青石"));
+    EXPECT_EQ(child<QLabel>(form, "capLabel")->text(), QStringLiteral("0/20"));
+}
+
+TEST_F(ExpansionFormTest, AnnexRepliesKeepTheFormOrPutThePlayerInTheAnnex) {
+    auto* map = new MapWindow(m_context, &m_main);
+    ExpansionTypeForm* types = ExpansionTypeForm::open(m_context, map);
+    types->onCheckReply("-4");
+    auto* form = qobject_cast<ExpansionForm*>(m_context.windows.window(ExpansionForm::NAME));
+    ASSERT_NE(form, nullptr);
+    const std::pair<ByteSet, QString> refusals[] = {
+        {"", QStringLiteral("创建可能出了点小问题~！//道友要不稍后试试？")},
+        {"0", QStringLiteral("创建可能出了点小问题~！//道友要不稍后试试？")},
+        {"-1", QStringLiteral("附属名称、形象图链或背景描述有误！//名称须为1到16个字，不能含空格、“|”或“/”。")},
+        {"-2", QStringLiteral("您不在自己的建筑中，或扩建已失效！//请回到建筑里重新“扩建”。")},
+        {"-3", QStringLiteral("该建筑内已有同名的附属了！//要不咱换一个名称试试？")},
+        {"-4", QStringLiteral("材料数不够哦！最低必须加入5个建材才可以进行扩建！")},
+        {"-5", QStringLiteral("您的背包内没有扩建该建筑的必需品！")},
+        {"-6", QStringLiteral("该建筑的附属已达上限！")},
+    };
+    for (const auto& [reply, message] : refusals) {
+        SCOPED_TRACE(reply);
+        m_dialogs.clear();
+        form->onCreateReply(reply);
+        EXPECT_EQ(prompts(), QStringList{message});
+        EXPECT_TRUE(form->isVisible());
     }
-    settle();
-    EXPECT_EQ(m_peer.received().size(), before + 2); // the two markers alone
-    EXPECT_TRUE(dialogs().isEmpty());
-    EXPECT_TRUE(form->isVisible());
+    const std::pair<ByteSet, QString> withdrawals[] = {
+        {"-1", QString()},
+        {"-2", QStringLiteral("背包空间不足！")},
+    };
+    for (const auto& [reply, message] : withdrawals) {
+        m_dialogs.clear();
+        form->onWithdrawReply(reply);
+        EXPECT_EQ(prompts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    }
+    EXPECT_EQ(m_context.session.currentPlace.get(), "8801");
+
+    QPointer<ExpansionForm> guard(form);
+    form->onCreateReply("annex-3");
+    EXPECT_EQ(m_context.session.currentPlace.get(), "annex-3");
+    EXPECT_TRUE(gone(guard));
+    ASSERT_TRUE(waitForRequests("10"));
+    EXPECT_EQ(requestData("10").back(), "annex-3|&|4711");
 }
 
 } // namespace
