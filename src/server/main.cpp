@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
                    "output queued for one connection before it is dropped as a reader that does not read")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    app.add_option("--network-threads", config.networkThreads,
+                   "threads the connections are spread over, 0 for one per core")
+        ->capture_default_str();
     app.add_option("--world", config.worldFile, "world file (TOML); default: the one built into the server");
     uint16_t httpPort = 0;
     auto* httpPortOption =
