@@ -5,7 +5,8 @@
 // against the qingping-server binary started with its limits raised. Reports how many got in
 // and how fast, chat and keep-alive latency, the server's CPU per thread and memory, and this
 // process's own CPU. The machine may be shared: the load tool runs on the same cores.
-//   bench_crowd [--players N] [--seconds S] [--ramp S] [--network-threads T] [--server PATH]
+//   bench_crowd [--players N] [--seconds S] [--ramp S] [--network-threads T] [--busy-turn-ms M]
+//               [--server PATH]
 #include "CrowdLoad.h"
 #include "ProcessStats.h"
 #include "ServerProcess.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     readFlag(argc, argv, "--seconds", seconds, 5.0);
     readFlag(argc, argv, "--ramp", ramp, 0.0);
     readFlag(argc, argv, "--network-threads", networkThreads, 0);
+    int busyTurnMs = -1; // the server's own choice
+    readFlag(argc, argv, "--busy-turn-ms", busyTurnMs, 0);
     std::string binary = QP_SERVER_BINARY; // another build's server may be measured alike
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--server") {
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
                                           std::to_string(players),
                                           "--log-level",
                                           "warn"};
+    if (busyTurnMs >= 0) {
+        arguments.push_back("--busy-turn-ms");
+        arguments.push_back(std::to_string(busyTurnMs));
+    }
     if (networkThreads > 0) {
         arguments.push_back("--network-threads");
         arguments.push_back(std::to_string(networkThreads));
@@ -112,6 +119,8 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(r.chatLines), static_cast<unsigned long long>(r.messages),
                 r.messages / r.windowSeconds, r.bytes / r.windowSeconds / 1e6);
     printLatency("chat", r.chat);
+    std::printf("  (each line reached %.0f other players on average)\n",
+                r.chatLines ? static_cast<double>(r.chat.count()) / static_cast<double>(r.chatLines) : 0.0);
     printLatency("keep-alive", r.keepAlive);
     printLatency("move", r.move);
     printLatency("backpack", r.backpack);

@@ -435,7 +435,20 @@ void Driver::fire(const Event& event) {
     case Kind::Move: {
         const auto& next = m_options.map->next[static_cast<std::size_t>(c.place)];
         if (!next.empty()) {
-            const int target = next[std::uniform_int_distribution<std::size_t>(0, next.size() - 1)(m_random)];
+            // A neighbour, taken with the odds that keep the crowd spread evenly (a hub with
+            // many ways in would otherwise draw most players): Metropolis, re-drawn when refused.
+            int target = c.place;
+            for (int tries = 0; tries < 8 && target == c.place; ++tries) {
+                const int step = next[std::uniform_int_distribution<std::size_t>(0, next.size() - 1)(m_random)];
+                const double odds = static_cast<double>(next.size()) /
+                                    static_cast<double>(m_options.map->next[static_cast<std::size_t>(step)].size());
+                if (std::uniform_real_distribution<double>(0, 1)(m_random) < odds) {
+                    target = step;
+                }
+            }
+            if (target == c.place) {
+                target = next.front();
+            }
             ByteSet data(m_options.map->places[static_cast<std::size_t>(target)]);
             data.append(field).append(p.idText).append(field);
             request(player, "10", data, Kind::Move, target);

@@ -39,6 +39,8 @@ Connection::Connection(asio::ip::tcp::socket socket, std::string address, NetLoo
 }
 
 void Connection::start() {
+    std::error_code ignored;
+    m_socket.non_blocking(true, ignored); // a write takes what fits and returns
     armDeadline();
     readMore();
 }
@@ -307,8 +309,34 @@ void Connection::flush() {
         }
         m_buffers.emplace_back(piece.body->data(), piece.body->size());
     }
+    // One gathered write, at once; only what the socket does not take waits for it (and costs a
+    // completion handler).
+    std::error_code error;
+    std::size_t written = m_socket.write_some(BufferList{m_buffers.data(), m_buffers.data() + m_buffers.size()}, error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        error.clear();
+        written = 0;
+    }
+    if (error) {
+        m_writing.clear();
+        close();
+        return;
+    }
+    if (written == m_writing.bytes) {
+        m_writing.clear();
+        if (m_stopping) {
+            closeWhenIdle();
+        }
+        return;
+    }
+    std::size_t first = 0;
+    while (written >= m_buffers[first].size()) {
+        written -= m_buffers[first].size();
+        ++first;
+    }
+    m_buffers[first] += written;
     m_writeInFlight = true;
-    asio::async_write(m_socket, BufferList{m_buffers.data(), m_buffers.data() + m_buffers.size()},
+    asio::async_write(m_socket, BufferList{m_buffers.data() + first, m_buffers.data() + m_buffers.size()},
                       [self = shared_from_this()](const std::error_code& error, std::size_t) {
                           self->m_writeInFlight = false;
                           self->m_writing.clear();

@@ -6,8 +6,8 @@
 
 namespace qp::server {
 
-NetLoop::NetLoop(unsigned index, asio::io_context& world)
-    : m_index(index), m_world(world), m_keepRunning(asio::make_work_guard(m_io)) {}
+NetLoop::NetLoop(unsigned index, asio::io_context& world, std::chrono::milliseconds busyTurn)
+    : m_index(index), m_world(world), m_keepRunning(asio::make_work_guard(m_io)), m_busyTurn(busyTurn) {}
 
 NetLoop::~NetLoop() {
     finish();
@@ -58,11 +58,28 @@ void NetLoop::ship() {
 }
 
 void NetLoop::drain() {
+    const auto due = m_lastTaken + m_busyTurn;
+    if (m_lastBatch >= BUSY_BATCH && std::chrono::steady_clock::now() < due) {
+        // Busy: what comes meanwhile joins this batch (ships post no more drains until then).
+        m_turnTimer.expires_at(due);
+        m_turnTimer.async_wait([this](const std::error_code& error) {
+            if (!error) {
+                take();
+            }
+        });
+        return;
+    }
+    take();
+}
+
+void NetLoop::take() {
+    m_lastTaken = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(m_mutex);
         m_draining.swap(m_inbox);
         m_drainPosted = false;
     }
+    m_lastBatch = m_draining.size();
     m_inDrain = true;
     for (Delivery& delivery : m_draining) {
         delivery.to->take(delivery);

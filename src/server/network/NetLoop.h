@@ -3,6 +3,7 @@
 #include "net/Asio.h"
 #include "server/session/Peer.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,11 @@ class Connection;
 // connections, and nothing else. The world's thread hands it what its connections are to do
 // (send, count a request, close) as deliveries; those of one turn of the world's loop go over in
 // one batch under one lock, and each connection touched writes once for the whole batch.
+//
+// Under load the batches are made to last: after a batch of at least `busyBatch` deliveries the
+// next one is taken no sooner than `busyTurn` later, so that a connection at a crowded place gets
+// the pushes of that time in one write instead of one write each (the cost of a crowd is in the
+// number of writes). A quiet server answers at once.
 class NetLoop {
 public:
     // One thing the world asks of one connection.
@@ -36,7 +42,9 @@ public:
         ByteSet plain;
     };
 
-    NetLoop(unsigned index, asio::io_context& world);
+    static constexpr std::size_t BUSY_BATCH = 256;
+
+    NetLoop(unsigned index, asio::io_context& world, std::chrono::milliseconds busyTurn);
     ~NetLoop();
 
     NetLoop(const NetLoop&) = delete;
@@ -64,6 +72,7 @@ public:
 private:
     void ship(); // the world's thread
     void drain();
+    void take();
 
     unsigned m_index;
     asio::io_context m_io{1};
@@ -80,6 +89,10 @@ private:
     bool m_drainPosted = false;    // under m_mutex
 
     // The loop's own thread.
+    std::chrono::milliseconds m_busyTurn;
+    asio::steady_timer m_turnTimer{m_io};
+    std::chrono::steady_clock::time_point m_lastTaken;
+    std::size_t m_lastBatch = 0;
     std::vector<Delivery> m_draining;
     bool m_inDrain = false;
     std::vector<std::shared_ptr<Connection>> m_toFlush;
