@@ -5,20 +5,89 @@
 #include "text/Number.h"
 
 #include <iterator>
+#include <thread>
 #include <utility>
 
 namespace qp::bot {
 
 bool BotClient::connect(const std::string& host, uint16_t port, std::string& error) {
     m_host = host;
+    m_port = port;
     return m_connection.connect(host, port, error);
 }
 
 bool BotClient::reconnect(uint16_t port, std::string& error) {
+    m_port = port;
     return m_connection.connect(m_host, port, error);
 }
 
+void BotClient::reconnectOnDrop(Backoff backoff, std::function<void(const std::string&)> notice) {
+    m_backoff = std::move(backoff);
+    m_notice = std::move(notice);
+}
+
+bool BotClient::gone() const {
+    return m_order != 0 || m_sessionLost || (!m_connection.isOpen() && (!m_backoff || m_ticket.empty()));
+}
+
+void BotClient::tell(const std::string& text) const {
+    if (m_notice) {
+        m_notice(text);
+    }
+}
+
+bool BotClient::recover() {
+    if (m_backoff) {
+        // A line the server closed shows here, before a send into it; what came before the end
+        // (an order to leave) is taken first.
+        m_connection.poll();
+        while (auto message = m_connection.receive(std::chrono::milliseconds(0))) {
+            noteOrder(*message);
+            keepOther(std::move(*message));
+        }
+    }
+    if (m_connection.isOpen()) {
+        return true;
+    }
+    if (m_recovering || gone() || m_ticket.empty()) {
+        return false;
+    }
+    m_recovering = true;
+    bool back = false;
+    while (!back && !gone()) {
+        const auto wait = m_backoff->next();
+        tell("the line to the server is gone; trying again in " + std::to_string(wait.count()) + " ms");
+        std::this_thread::sleep_for(wait);
+        std::string error;
+        if (!m_connection.connect(m_host, m_port, error)) {
+            continue;
+        }
+        if (m_playerId <= 0) {
+            // Nobody logged in: there is nothing to resume, a new session does.
+            back = !openSession().empty();
+            continue;
+        }
+        // The keep-alive resumes the session on the new connection.
+        const auto alive = request("08", playerIdText());
+        if (alive == ByteSet("-1")) {
+            tell("the server no longer knows this session; the bot stops");
+            m_sessionLost = true;
+            m_connection.close();
+        }
+        back = alive && m_connection.isOpen() && !m_sessionLost;
+    }
+    m_recovering = false;
+    if (back) {
+        m_backoff->reset();
+        tell("reconnected; the session goes on");
+    }
+    return back;
+}
+
 ByteSet BotClient::openSession() {
+    if (!recover() && !m_connection.isOpen()) {
+        return {};
+    }
     const ByteSet plain = envelope::buildPlain(envelope::CLASS_CONTROL, "00", "&", std::nullopt);
     if (!m_connection.sendBody(envelope::seal(plain))) {
         return {};
@@ -32,6 +101,9 @@ ByteSet BotClient::openSession() {
 }
 
 std::optional<ByteSet> BotClient::request(ByteView code, ByteView data) {
+    if (!recover()) {
+        return std::nullopt;
+    }
     const ByteSet plain =
         envelope::buildPlain(envelope::CLASS_REQUEST, code, data, envelope::trailer(m_ticket, ++m_counter));
     m_lastPacket = envelope::seal(plain);
@@ -47,6 +119,9 @@ std::optional<ByteSet> BotClient::request(ByteView code, ByteView data) {
 }
 
 bool BotClient::sendMessage(ByteView code, ByteView data) {
+    if (!recover()) {
+        return false;
+    }
     const ByteSet plain =
         envelope::buildPlain(envelope::CLASS_PUSH, code, data, envelope::trailer(m_ticket, ++m_counter));
     m_lastPacket = envelope::seal(plain);
@@ -54,6 +129,8 @@ bool BotClient::sendMessage(ByteView code, ByteView data) {
 }
 
 std::optional<ByteSet> BotClient::awaitPush(ByteView code, std::chrono::milliseconds limit) {
+    // First, so that what came before a dropped line is among the kept messages.
+    const bool online = recover();
     for (auto it = m_others.begin(); it != m_others.end(); ++it) {
         if (it->cls == envelope::CLASS_PUSH && it->code == code) {
             ByteSet data = std::move(it->data);
@@ -61,6 +138,9 @@ std::optional<ByteSet> BotClient::awaitPush(ByteView code, std::chrono::millisec
             m_others.erase(it);
             return data;
         }
+    }
+    if (!online) {
+        return std::nullopt;
     }
     const auto saved = m_limit;
     m_limit = limit;
@@ -88,12 +168,21 @@ std::optional<ByteSet> BotClient::awaitReply(ByteView cls, ByteView code) {
         if (!message) {
             continue;
         }
+        noteOrder(*message);
         if (message->cls == cls && message->code == code) {
             return std::move(message->data);
         }
         keepOther(std::move(*message));
     }
     return std::nullopt;
+}
+
+void BotClient::noteOrder(const envelope::Message& message) {
+    if (message.cls == envelope::CLASS_CONTROL && message.code == "00" &&
+        (message.data == "-1" || message.data == "-2" || message.data == "-3")) {
+        // An order to leave: the bot ends, and does not come back.
+        m_order = toInt64(message.data);
+    }
 }
 
 void BotClient::keepOther(envelope::Message message) {

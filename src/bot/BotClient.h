@@ -1,11 +1,13 @@
 #pragma once
 
 #include "bot/BotConnection.h"
+#include "net/Backoff.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,12 @@ namespace qp::bot {
 // The game protocol as the client speaks it, over a BotConnection: the opening DF0003 "00"
 // that yields a ticket, DF0001 requests with the "ticket|counter" trailer, and waiting for the
 // reply of the same code. Ticket, counter and player id survive a reconnect, as in the client.
+//
+// With reconnectOnDrop() a line that dropped is connected again before the next message (a
+// request, a DF0002 message or waiting for a push): a wait from `backoff` before each try (never
+// a tight loop), then the keep-alive "08", which resumes the session (and puts the character
+// back in the world). A server order to leave (DF0003 "00" -1, -2 or -3) ends the bot: no
+// reconnect after it.
 class BotClient {
 public:
     explicit BotClient(std::chrono::milliseconds replyLimit = std::chrono::seconds(30)) : m_limit(replyLimit) {}
@@ -23,6 +31,14 @@ public:
     // Connects again (to the same or another port), keeping ticket, counter and player id.
     bool reconnect(uint16_t port, std::string& error);
     void disconnect() { m_connection.close(); }
+
+    // Connects again by itself after a dropped line; `notice` hears what it does (one line each).
+    void reconnectOnDrop(Backoff backoff, std::function<void(const std::string&)> notice = {});
+    // The bot is done with the server: the line is gone and will not come back (reconnecting is
+    // off, the server ordered it to leave, or it no longer knows the session).
+    bool gone() const;
+    // The server's order to leave (DF0003 "00" -1, -2 or -3), or 0 when none came.
+    int64_t order() const { return m_order; }
 
     // Sends DF0003 "00" "&" and waits for the ticket; empty on failure.
     ByteSet openSession();
@@ -65,10 +81,21 @@ public:
 private:
     std::optional<ByteSet> awaitReply(ByteView cls, ByteView code);
     void keepOther(envelope::Message message);
+    void noteOrder(const envelope::Message& message);
+    // Connects again and resumes the session when the line is gone and reconnecting is on; false
+    // when the bot stays offline.
+    bool recover();
+    void tell(const std::string& text) const;
 
     BotConnection m_connection;
     std::chrono::milliseconds m_limit;
     std::string m_host;
+    uint16_t m_port = 0;
+    std::optional<Backoff> m_backoff; // reconnecting is on
+    std::function<void(const std::string&)> m_notice;
+    bool m_recovering = false;
+    bool m_sessionLost = false;
+    int64_t m_order = 0;
     ByteSet m_ticket;
     int64_t m_counter = 0;
     int64_t m_playerId = 0;

@@ -2,7 +2,9 @@
 
 namespace qp::bot {
 
-BotConnection::~BotConnection() { close(); }
+BotConnection::~BotConnection() {
+    close();
+}
 
 bool BotConnection::connect(const std::string& host, uint16_t port, std::string& error) {
     close();
@@ -20,9 +22,13 @@ bool BotConnection::connect(const std::string& host, uint16_t port, std::string&
     return true;
 }
 
-void BotConnection::close() { m_socket.close(); }
+void BotConnection::close() {
+    m_socket.close();
+}
 
-bool BotConnection::sendBody(ByteView body) { return sendRaw(framing::frameBody(m_numbers.next(), body)); }
+bool BotConnection::sendBody(ByteView body) {
+    return sendRaw(framing::frameBody(m_numbers.next(), body));
+}
 
 bool BotConnection::sendRaw(ByteView bytes) {
     // The socket stays blocking, so "would block" only means an interrupted call: try again.
@@ -39,38 +45,48 @@ bool BotConnection::sendRaw(ByteView bytes) {
     return m_socket.isOpen();
 }
 
+bool BotConnection::readOnce(int timeoutMillis) {
+    const Socket::Wait wait = m_socket.waitReadable(timeoutMillis);
+    if (wait == Socket::Wait::Timeout) {
+        return false;
+    }
+    char buffer[16384];
+    const auto result =
+        wait == Socket::Wait::Ready ? m_socket.receive(buffer, sizeof buffer) : Socket::IoResult{Socket::Io::Error, 0};
+    if (result.status == Socket::Io::WouldBlock) {
+        return false;
+    }
+    if (result.status != Socket::Io::Done) {
+        close();
+        return false;
+    }
+    for (auto& event : m_assembler.feed(ByteView(buffer, result.bytes))) {
+        if (event.type == framing::AssemblerEvent::Type::Message) {
+            if (auto message = envelope::parseReply(envelope::unseal(event.body))) {
+                m_ready.push_back(std::move(*message));
+            }
+        } else if (event.type == framing::AssemblerEvent::Type::Disconnect ||
+                   event.type == framing::AssemblerEvent::Type::Fatal) {
+            close();
+        }
+    }
+    return true;
+}
+
+void BotConnection::poll() {
+    while (m_socket.isOpen() && readOnce(0)) {
+    }
+}
+
 std::optional<envelope::Message> BotConnection::receive(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    char buffer[16384];
     while (m_ready.empty() && m_socket.isOpen()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             break;
         }
-        const Socket::Wait wait = m_socket.waitReadable(static_cast<int>(left.count()));
-        if (wait == Socket::Wait::Timeout) {
-            continue;
-        }
-        const auto result = wait == Socket::Wait::Ready ? m_socket.receive(buffer, sizeof buffer)
-                                                        : Socket::IoResult{Socket::Io::Error, 0};
-        if (result.status == Socket::Io::WouldBlock) {
-            continue;
-        }
-        if (result.status != Socket::Io::Done) {
-            close();
-            break;
-        }
-        for (auto& event : m_assembler.feed(ByteView(buffer, result.bytes))) {
-            if (event.type == framing::AssemblerEvent::Type::Message) {
-                if (auto message = envelope::parseReply(envelope::unseal(event.body))) {
-                    m_ready.push_back(std::move(*message));
-                }
-            } else if (event.type == framing::AssemblerEvent::Type::Disconnect ||
-                       event.type == framing::AssemblerEvent::Type::Fatal) {
-                close();
-            }
-        }
+        readOnce(static_cast<int>(left.count()));
     }
     if (m_ready.empty()) {
         return std::nullopt;

@@ -36,8 +36,15 @@ public:
     // The next message from the server, unsealed and split into class, code and data; nothing
     // when the limit passes or the connection ends (then isOpen() turns false).
     std::optional<envelope::Message> receive(std::chrono::milliseconds limit);
+    // Reads what has arrived without waiting (receive() hands it out), so that a line the server
+    // closed is noticed before the next send.
+    void poll();
 
 private:
+    // Waits up to `timeoutMillis` for bytes and takes them in; false when none came (or the
+    // connection ended).
+    bool readOnce(int timeoutMillis);
+
     Socket m_socket;
     framing::MessageNumbers m_numbers;
     framing::FrameAssembler m_assembler;

@@ -50,7 +50,7 @@ int ScriptRunner::run(std::istream& in, std::ostream& out, std::ostream& err) {
             if (!runVerb(line, lineNumber, out, err)) {
                 ++failures;
             }
-            if (!m_client.connection().isOpen()) {
+            if (m_client.gone()) {
                 break;
             }
             continue;
@@ -67,7 +67,7 @@ int ScriptRunner::run(std::istream& in, std::ostream& out, std::ostream& err) {
         if (!reply) {
             err << "line " << lineNumber << ": no reply to " << code << "\n";
             ++failures;
-            if (!m_client.connection().isOpen()) {
+            if (m_client.gone()) {
                 break;
             }
             continue;
@@ -108,7 +108,7 @@ void ScriptRunner::printOthers(std::ostream& out) {
 template <typename Done> bool ScriptRunner::waitUntil(Done done, std::chrono::milliseconds limit, std::ostream& out) {
     const auto end = std::chrono::steady_clock::now() + limit;
     printOthers(out);
-    while (!done() && std::chrono::steady_clock::now() < end && m_client.connection().isOpen()) {
+    while (!done() && std::chrono::steady_clock::now() < end && !m_client.gone()) {
         m_client.awaitPush("--", std::chrono::milliseconds(200));
         printOthers(out);
         if (m_client.request("08", m_client.playerIdText())) {
@@ -286,7 +286,7 @@ bool ScriptRunner::runVerb(const std::string& line, int lineNumber, std::ostream
         const auto span = millis ? std::chrono::milliseconds(toInt64(figure))
                                  : std::chrono::milliseconds(std::chrono::seconds(toInt64(figure)));
         const auto end = std::chrono::steady_clock::now() + span;
-        while (std::chrono::steady_clock::now() < end && m_client.connection().isOpen()) {
+        while (std::chrono::steady_clock::now() < end && !m_client.gone()) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             m_client.awaitPush("--", std::clamp(left, std::chrono::milliseconds(1), std::chrono::milliseconds(500)));

@@ -9,6 +9,8 @@
 //       creates a technique from an insight (offer, meditation, final), prints "26" and "27"
 //   qingping-bot [--server HOST:PORT] techniques ACCOUNT PASSWORD           lists the techniques
 //   qingping-bot [--server HOST:PORT] script [FILE]      one "CODE DATA" request per line
+//   After a dropped line the bot connects again by itself (1 s doubling to 30 s between tries,
+//   with jitter) and resumes its session; --no-reconnect ends it instead.
 //   qingping-bot seal CLASS CODE DATA [--ticket T] [--counter N]   wire bytes as hex
 //   qingping-bot unseal HEX|-                                      wire bytes back to fields
 #include "bot/BotClient.h"
@@ -202,6 +204,8 @@ int main(int argc, char** argv) {
     long timeoutMs = 30000;
     app.add_option("--server", endpoint, "HOST:PORT of the game server")->capture_default_str();
     app.add_option("--timeout-ms", timeoutMs, "how long to wait for each reply")->capture_default_str();
+    bool noReconnect = false;
+    app.add_flag("--no-reconnect", noReconnect, "end when the line to the server drops instead of connecting again");
 
     std::string account, password, email, scriptFile = "-";
     auto* reg = app.add_subcommand("register", "register an account");
@@ -326,6 +330,9 @@ int main(int argc, char** argv) {
         std::cerr << "the server gave no ticket\n";
         return 1;
     }
+    if (!noReconnect) {
+        client.reconnectOnDrop(qp::Backoff(), [](const std::string& notice) { std::cerr << notice << std::endl; });
+    }
     if (reg->parsed()) {
         const auto value = client.registerAccount(qp::utf8ToGbk(account), qp::utf8ToGbk(password), qp::utf8ToGbk(email));
         if (!value) {
@@ -370,6 +377,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         failures = runner.run(file, std::cout, std::cerr);
+    }
+    if (client.order() != 0) {
+        std::cerr << "the server ordered the bot to leave (" << client.order() << ")\n";
     }
     return failures == 0 ? 0 : 2;
 }

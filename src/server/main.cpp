@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
     app.add_option("--keepalive-ms", keepAliveMs, "the clients' keep-alive interval in milliseconds")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    long departureGraceMs = static_cast<long>(config.departureGrace.count());
+    app.add_option("--departure-grace-ms", departureGraceMs,
+                   "a player whose connection closed leaves its place after this many milliseconds")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
     auto& limits = config.limits;
     long sessionDeadlineMs = static_cast<long>(limits.sessionDeadline.count());
     long messageDeadlineMs = static_cast<long>(limits.messageDeadline.count());
@@ -81,6 +86,7 @@ int main(int argc, char** argv) {
 
     config.keepAliveInterval = std::chrono::milliseconds(keepAliveMs);
     config.busyTurn = std::chrono::milliseconds(busyTurnMs);
+    config.departureGrace = std::chrono::milliseconds(departureGraceMs);
     limits.sessionDeadline = std::chrono::milliseconds(sessionDeadlineMs);
     limits.messageDeadline = std::chrono::milliseconds(messageDeadlineMs);
     config.handleSignals = true;

@@ -33,10 +33,12 @@ protected:
         config.host = "127.0.0.1";
         config.port = 0;
         configureServer(config);
+        m_serverConfig = config;
         m_server = std::make_unique<server::Server>(config);
         std::string error;
         ASSERT_TRUE(m_server->start(error)) << error;
         m_server->runInBackground();
+        m_serverConfig.port = m_server->port(); // a restart comes back on the same port
 
         ui::Dialogs::install(&m_dialogs);
         m_context.session.version = ByteSet(CLIENT_VERSION);
@@ -54,6 +56,20 @@ protected:
             m_server->stop();
             m_server->wait();
         }
+    }
+
+    // The server stops as on SIGTERM (its database closed); startServer starts it again over the
+    // same data on the same port.
+    void stopServer() {
+        m_server->stop();
+        m_server->wait();
+        m_server.reset();
+    }
+    void startServer() {
+        m_server = std::make_unique<server::Server>(m_serverConfig);
+        std::string error;
+        ASSERT_TRUE(m_server->start(error)) << error;
+        m_server->runInBackground();
     }
 
     template <typename Window> Window* waitForWindow(const QString& name) {
@@ -118,6 +134,7 @@ protected:
 
     QTemporaryDir m_serverData;
     QTemporaryDir m_clientData;
+    server::ServerConfig m_serverConfig;
     std::unique_ptr<server::Server> m_server;
     ui::RecordingDialogs m_dialogs;
     ClientContext m_context;

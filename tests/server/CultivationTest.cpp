@@ -201,6 +201,29 @@ TEST_F(Cultivation, CreatingATechniqueIsGrantedOnlyForAnOfferedSuccessOnceAndBad
                                                     gbk("玄冰掌") + YUAN + "http://example.org/i.png");
 }
 
+// A meditation's offer is the player's, not the connection's: it stays valid for a session
+// that resumes on a new connection, but it does not outlive the server (its final is refused and
+// spends nothing). Either way the technique is granted and paid for once.
+TEST_F(Cultivation, AnOfferSurvivesAReconnectButNotARestartAndIsGrantedOnce) {
+    auto alice = player("alice", FAST);
+    give(*alice, SWORD, 2);
+    std::string error;
+    const ByteSet final = creation(*alice, "青木诀", SWORD, 1);
+    EXPECT_EQ(split(alice->request("26", id(*alice))).at(5), "Y");
+    server.restart();
+    ASSERT_TRUE(alice->reconnect(server.port(), error)) << error;
+    EXPECT_EQ(alice->request("27", final), ByteSet("-1"));
+    EXPECT_EQ(held(*alice, SWORD), 2);
+    EXPECT_EQ(cultivation(*alice), 1000);
+
+    EXPECT_EQ(split(alice->request("26", id(*alice))).at(5), "Y");
+    ASSERT_TRUE(alice->reconnect(server.port(), error)) << error;
+    EXPECT_EQ(alice->request("27", final), ByteSet("1"));
+    EXPECT_EQ(alice->request("27", final), ByteSet("-1"));
+    EXPECT_EQ(held(*alice, SWORD), 0);
+    EXPECT_EQ(cultivation(*alice), 900);
+}
+
 TEST_F(Cultivation, AnEarlyFinalOrAFailedOutcomeGrantsNothingAndAskingAgainDoesNotHelp) {
     auto bob = player("bob", SLOW);
     auto carol = player("carol", FAILING);

@@ -154,6 +154,28 @@ TEST_F(Items, GatheringOnTimeAddsToTheBackpackOnceAndEarlyOrUnstartedResultsChan
     }
 }
 
+// A gathering is the player's, not the connection's: it stays valid for a session that resumes
+// on a new connection, but it does not outlive the server (its result is refused and takes
+// nothing). Either way the unit is gathered once.
+TEST_F(Items, AGatheringSurvivesAReconnectButNotARestartAndYieldsOnce) {
+    auto alice = player("alice");
+    std::string error;
+    EXPECT_EQ(alice->request("56", id(*alice) + "|301"), ByteSet("900"));
+    server.restart();
+    ASSERT_TRUE(alice->reconnect(server.port(), error)) << error;
+    EXPECT_EQ(alice->request("16", gatherJob(*alice, "301", "900")), ByteSet("-2"));
+    EXPECT_EQ(backpack(*alice), ByteSet(qp::separators::PAREN_SEPARATOR) + "40");
+
+    EXPECT_EQ(alice->request("56", id(*alice) + "|301"), ByteSet("900"));
+    ASSERT_TRUE(alice->reconnect(server.port(), error)) << error;
+    EXPECT_NE(alice->request("16", gatherJob(*alice, "301", "900")).value_or("-2").front(), '-');
+    EXPECT_EQ(alice->request("16", gatherJob(*alice, "301", "900")), ByteSet("-2"));
+    const auto stacks = qp::bot::itemSteps::backpack(*alice);
+    ASSERT_TRUE(stacks);
+    ASSERT_EQ(stacks->stacks.size(), 1u);
+    EXPECT_EQ(stacks->stacks[0].quantity, ByteSet("1"));
+}
+
 TEST_F(Items, GatheringElsewhereOrIntoAFullBackpackTakesNothing) {
     auto alice = player("alice");
     // A resource of another place cannot be started.

@@ -43,7 +43,13 @@ void TestServer::stop() {
 }
 
 void TestServer::restart() {
+    const uint16_t previous = port();
     stop();
+    // As a real server comes back: on the same port (its picture host on any free one).
+    m_config.port = previous;
+    if (!m_config.httpPort) {
+        m_config.httpPort = 0;
+    }
     start();
 }
 

@@ -12,7 +12,7 @@
 namespace qp::test {
 
 // A real server on an ephemeral port over a temporary data directory, served on a background
-// thread; restart() starts a new server on the same directory.
+// thread; restart() starts a new server on the same directory and port.
 class TestServer {
 public:
     explicit TestServer(server::ServerConfig config = {});

@@ -1,8 +1,8 @@
 // The map and the people in it against a real server: moving along the world's ways, flight,
 // presence pushes, chat audiences, probing and the checks on DF0002 messages from clients.
+#include "Players.h"
 #include "TestServer.h"
 
-#include "bot/CharacterSteps.h"
 #include "bot/ScriptRunner.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
@@ -20,30 +20,14 @@ using qp::ByteSet;
 using qp::ByteView;
 using qp::gbk;
 using qp::bot::BotClient;
+using qp::test::enter;
+using qp::test::nextPush;
+using qp::test::Player;
+using qp::test::presencePush;
 using qp::test::TestServer;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr auto PATIENCE = 10s; // generous: how long a test waits for something to arrive
-
-struct Player {
-    std::unique_ptr<BotClient> bot;
-    ByteSet id;
-    ByteSet name;
-};
-
-// A player with a character (the given points: 体质, 悟性, 心境, 神识, 灵魂, 气运, 身法), in the game.
-Player enter(TestServer& server, const std::string& account, const std::string& name,
-             std::array<int64_t, 7> points = {2, 2, 2, 1, 1, 1, 1}) {
-    Player p{server.loggedIn(account), {}, gbk(name)};
-    p.id = p.bot->playerIdText();
-    qp::bot::characterSteps::NewCharacter c(name);
-    c.points = points;
-    EXPECT_EQ(qp::bot::characterSteps::create(*p.bot, c), 2);
-    EXPECT_EQ(p.bot->request("04", p.id), ByteSet("1"));
-    return p;
-}
 
 std::vector<ByteSet> split(ByteView data, ByteView separator) {
     qp::FieldList fields(separator);
@@ -59,22 +43,6 @@ ByteSet show(Player& p, const std::string& key) {
 ByteSet shownKey(const ByteSet& reply) {
     const auto fields = split(reply, qp::separators::FIELD_SEPARATOR);
     return fields.size() == 7 ? fields[0] : reply;
-}
-
-// Waits for the next push of `code`, keeping the player alive meanwhile.
-std::optional<ByteSet> nextPush(Player& p, ByteView code) {
-    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto push = p.bot->awaitPush(code, 50ms)) {
-            return push;
-        }
-        p.bot->request("08", p.id);
-    }
-    return std::nullopt;
-}
-
-ByteSet presencePush(const Player& who, const char* event) {
-    return who.id + "|&|" + who.name + "|&|" + gbk("人族") + "|&|" + event + "|&|";
 }
 
 void sendChat(Player& p, const std::string& text, const char* channel, const ByteSet& id = {}) {

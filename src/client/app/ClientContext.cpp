@@ -6,7 +6,7 @@
 
 namespace qp {
 
-ClientContext::ClientContext() : dispatcher(session, windows, ui, gameRoutes(session)), protocol(session, dispatcher) {}
+ClientContext::ClientContext() : dispatcher(session, windows, ui, gameRoutes(session)), protocol(session, dispatcher, connection) {}
 
 ClientContext::~ClientContext() {
     shutdown();

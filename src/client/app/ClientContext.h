@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConnectionMonitor.h"
 #include "app/SessionState.h"
 #include "app/UiBridge.h"
 #include "app/WindowRegistry.h"
@@ -33,6 +34,7 @@ public:
     SessionState session;
     WindowRegistry windows;
     UiBridge ui;
+    ConnectionMonitor connection;
     ResponseDispatcher dispatcher;
     GameProtocol protocol;
 

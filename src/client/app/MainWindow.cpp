@@ -12,6 +12,8 @@
 #include "app/WindowPlacement.h"
 #include "character/AttributePanel.h"
 #include "character/CharacterCreationForm.h"
+#include "items/BackpackForm.h"
+#include "trade/TradeForm.h"
 #include "platform/Gbk.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageDialog.h"
@@ -35,6 +37,7 @@ const QString CONNECTING = QStringLiteral("正在连接青萍修仙世界，请�
 const QString LOADING = QStringLiteral("正在加载中，请稍候...");
 const QString VERSION_REQUEST_FAILED = QStringLiteral("糟糕！请求青萍修仙世界失败啦~！重启游戏试试吧！");
 const QString BACKGROUND = QStringLiteral(":/pictures/background.jpg");
+const QString TITLE = QStringLiteral("青萍问道录");
 
 // A game panel of the main window, unless one of its name is open already.
 template <typename Panel> void openPanel(ClientContext& context, QWidget* mainWindow) {
@@ -58,7 +61,7 @@ MainWindow::MainWindow(ClientContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_title(new QLabel(QStringLiteral("青萍问道录"), this)),
       m_versionCaption(new QLabel(QStringLiteral("版本号："), this)), m_version(new QLabel(this)),
       m_status(new QLabel(this)), m_placement(std::make_unique<PlacementWriter>(context.config())) {
-    setWindowTitle(QStringLiteral("青萍问道录"));
+    setWindowTitle(TITLE);
     m_title->setObjectName(QStringLiteral("titleLabel"));
     m_versionCaption->setObjectName(QStringLiteral("versionCaptionLabel"));
     m_version->setObjectName(QStringLiteral("versionLabel"));
@@ -77,6 +80,22 @@ MainWindow::MainWindow(ClientContext& context, QWidget* parent)
 
     m_context.windows.add(MAIN_WINDOW, this);
     ui::MessageDialog::setMainWindow(this);
+    m_context.protocol.setReconnectListener([self = QPointer<MainWindow>(this), &context = m_context] {
+        context.ui.run([self] {
+            if (self) {
+                self->refreshAfterReconnect();
+            }
+        });
+    });
+    // The title says when the line is down, wherever the player is (the information bar says
+    // it in the game too).
+    connect(&m_context.connection, &ConnectionMonitor::changed, this,
+            [this](ConnectionMonitor::State state, int retrySeconds) {
+                setWindowTitle(state == ConnectionMonitor::State::Connected
+                                   ? TITLE
+                                   : TITLE + QStringLiteral(" 【") + ConnectionMonitor::text(state, retrySeconds) +
+                                         QStringLiteral("】"));
+            });
 
     setStatus(CONNECTING);
     m_version->setText(fromGbk(m_context.session.version));
@@ -91,7 +110,20 @@ MainWindow::MainWindow(ClientContext& context, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    m_context.protocol.setReconnectListener(nullptr);
     m_context.windows.remove(MAIN_WINDOW, this);
+}
+
+void MainWindow::refreshAfterReconnect() {
+    if (auto* map = qobject_cast<MapWindow*>(m_context.windows.window(MapWindow::NAME))) {
+        map->requestRefresh();
+    }
+    if (auto* backpack = qobject_cast<BackpackForm*>(m_context.windows.window(BackpackForm::NAME))) {
+        backpack->refresh();
+    }
+    if (auto* trade = qobject_cast<TradeForm*>(m_context.windows.window(TradeForm::NAME))) {
+        trade->endAfterLostLine();
+    }
 }
 
 void MainWindow::restorePlacement() {

@@ -48,6 +48,10 @@ public:
     void setStatus(const QString& text);
     // Hides the title, the version caption, the version and the status line (entering the game).
     void hideCaptions();
+    // The line came back after a drop: every open panel asks again for what it shows (the place
+    // and who stands there, an open backpack; the keep-alive's answer refreshes the attributes);
+    // a trade that was running has ended.
+    void refreshAfterReconnect();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -60,6 +60,7 @@ public:
     ByteSet version; // "V1.5" once started
     ClientPaths paths;
     std::atomic<bool> loggedIn{false};
+    std::atomic<bool> orderedToLeave{false}; // the server ordered the client to leave: no reconnect
     bool hasRunBefore = false; // [xt] shouciyunxing = "1" in configure.dof
     ServerEndpoint server;
     Guarded<ByteSet> lastPacket;        // the last wire packet handed to the request client

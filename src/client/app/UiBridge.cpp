@@ -1,5 +1,7 @@
 #include "app/UiBridge.h"
 
+#include "ui/ReplyGate.h"
+
 #include <QThread>
 #include <condition_variable>
 #include <mutex>
@@ -12,17 +14,33 @@ struct UiBridge::State {
     bool closed = false;
 };
 
-namespace {
-
-struct Call {
+struct UiBridge::Call {
+    std::shared_ptr<State> state;
     std::function<void()> work;
     bool started = false;
     bool finished = false;
+
+    // Runs the work unless the bridge was closed first, and tells the waiting caller.
+    void runNow() {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->closed) {
+                return;
+            }
+            started = true;
+        }
+        work();
+        {
+            std::lock_guard lock(state->mutex);
+            finished = true;
+        }
+        state->changed.notify_all();
+    }
 };
 
-} // namespace
-
-UiBridge::UiBridge(QObject* parent) : QObject(parent), m_state(std::make_shared<State>()) {}
+UiBridge::UiBridge(QObject* parent) : QObject(parent), m_state(std::make_shared<State>()) {
+    connect(&ui::ReplyGate::instance(), &ui::ReplyGate::released, this, &UiBridge::runWaiting, Qt::QueuedConnection);
+}
 
 UiBridge::~UiBridge() {
     close();
@@ -39,34 +57,35 @@ bool UiBridge::run(std::function<void()> work) {
     // The state and the call are shared with the queued event, so neither a closed bridge nor a
     // caller that has given up leaves the other side with a dangling reference.
     const std::shared_ptr<State> state = m_state;
-    const auto call = std::make_shared<Call>(Call{std::move(work)});
+    const auto call = std::make_shared<Call>(Call{state, std::move(work)});
     {
         std::lock_guard lock(state->mutex);
         if (state->closed) {
             return false;
         }
     }
-    QMetaObject::invokeMethod(
-        this,
-        [state, call] {
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->closed) {
-                    return;
-                }
-                call->started = true;
-            }
-            call->work();
-            {
-                std::lock_guard lock(state->mutex);
-                call->finished = true;
-            }
-            state->changed.notify_all();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, call] { deliver(call); }, Qt::QueuedConnection);
     std::unique_lock lock(state->mutex);
     state->changed.wait(lock, [&] { return call->finished || (state->closed && !call->started); });
     return call->finished;
+}
+
+// A call waits behind an open box and behind the calls that are already waiting, so that what
+// arrives keeps its order.
+void UiBridge::deliver(std::shared_ptr<Call> call) {
+    if (ui::ReplyGate::isHeld() || !m_waiting.empty()) {
+        m_waiting.push_back(std::move(call));
+        return;
+    }
+    call->runNow();
+}
+
+void UiBridge::runWaiting() {
+    while (!ui::ReplyGate::isHeld() && !m_waiting.empty()) {
+        const std::shared_ptr<Call> call = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        call->runNow();
+    }
 }
 
 void UiBridge::close() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,10 @@ namespace qp {
 // Runs work on the user-interface thread for other threads and waits until it is done: the
 // blocking hand-off through which reply handlers and MainWindow::post reach the widgets, so
 // that handlers run one at a time, in order, and a modal window holds back later ones.
+//
+// While the player has a box open (ui::ReplyGate is held), work that arrives waits in the
+// bridge and runs in its order after the last box has closed: a reply never runs inside a box,
+// so it cannot close a window under the box that window opened.
 //
 // Unlike a plain blocking queued call it can be closed: at shutdown the user-interface thread
 // closes the bridge before it waits for the connection's threads, which releases a thread that
@@ -30,9 +35,18 @@ public:
     void close();
     bool isClosed() const;
 
-private:
+    // Calls that arrived while a box was open and have not run yet (user-interface thread).
+    std::size_t waiting() const { return m_waiting.size(); }
+
     struct State;
+    struct Call;
+
+private:
+    void deliver(std::shared_ptr<Call> call);
+    void runWaiting();
+
     std::shared_ptr<State> m_state;
+    std::deque<std::shared_ptr<Call>> m_waiting; // user-interface thread only
 };
 
 } // namespace qp

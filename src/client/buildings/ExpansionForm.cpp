@@ -97,7 +97,7 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     request.add(m_context.session.sessionTokenText());
     request.add(m_context.session.currentPlace.get());
     request.add(m_context.session.expansionType.load());
-    requestInBackground(m_context, this, "23", request.build(), [] { prompt(ui::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "23", request.build(), [] { ui::promptNetworkFailure(); });
 }
 
 ExpansionForm::~ExpansionForm() {

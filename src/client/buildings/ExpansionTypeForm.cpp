@@ -83,7 +83,7 @@ void ExpansionTypeForm::confirm() {
     fields.add(m_context.session.sessionTokenText());
     fields.add(m_context.session.currentPlace.get());
     fields.add(ExpansionTypes::codeOf(m_types->currentText()));
-    requestInBackground(m_context, this, "22", fields.build(), [] { prompt(ui::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "22", fields.build(), [] { ui::promptNetworkFailure(); });
 }
 
 // -4 is the server's yes: the annex may be built here with what the player carries.

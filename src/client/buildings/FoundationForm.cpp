@@ -207,7 +207,7 @@ void FoundationForm::refresh() {
     FieldList fields(separators::FIELD_SEPARATOR);
     fields.add(m_context.session.sessionTokenText());
     fields.add(m_context.session.currentPlace.get());
-    requestInBackground(m_context, this, "17", fields.build(), [] { prompt(ui::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "17", fields.build(), [] { ui::promptNetworkFailure(); });
 }
 
 void FoundationForm::onMaterialReply(int kind, const ByteSet& data) {
@@ -321,7 +321,7 @@ void FoundationForm::withdraw() {
     button->setEnabled(false);
     requestInBackground(m_context, this, "20", fields.build(), [this] {
         restoreWithdraw();
-        prompt(ui::NETWORK_FAILURE);
+        ui::promptNetworkFailure();
     });
 }
 
@@ -373,7 +373,7 @@ void FoundationForm::create() {
         prompt(refusal);
         return;
     }
-    requestInBackground(m_context, this, "21", FoundationRequest::build(draft), [] { prompt(ui::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "21", FoundationRequest::build(draft), [] { ui::promptNetworkFailure(); });
 }
 
 // A positive number is the key of the new building, where the player now stands; negative

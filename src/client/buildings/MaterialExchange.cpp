@@ -167,7 +167,7 @@ void MaterialExchange::choose(int index) {
     fields.add(m_context.session.sessionTokenText());
     fields.add(static_cast<int32_t>(m_choices->itemData(index).toInt()));
     fields.add(OWNED_QUERY);
-    requestInBackground(m_context, this, m_setup.ownedCode, fields.build(), [] { prompt(ui::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, m_setup.ownedCode, fields.build(), [] { ui::promptNetworkFailure(); });
 }
 
 void MaterialExchange::sendAdd() {
@@ -179,7 +179,7 @@ void MaterialExchange::sendAdd() {
     fields.add(m_context.session.sessionTokenText());
     fields.add(*stack);
     fields.add(static_cast<int32_t>(m_quantity->value()));
-    requestInBackground(m_context, this, m_setup.addCode, fields.build(), [] { prompt(ui::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, m_setup.addCode, fields.build(), [] { ui::promptNetworkFailure(); });
 }
 
 std::optional<AddedMaterial> MaterialExchange::onAddReply(const ByteSet& data) {

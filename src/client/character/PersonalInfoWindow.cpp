@@ -136,7 +136,7 @@ void PersonalInfoWindow::confirmBodyImage() {
         QPointer<PersonalInfoWindow> self(this);
         requestInBackground(m_context, this, "61", fields.build(), [self] {
             self->m_confirm->setEnabled(true);
-            self->prompt(ui::NETWORK_FAILURE);
+            ui::promptNetworkFailure();
         });
     });
 }

@@ -137,7 +137,7 @@ BackpackForm::~BackpackForm() {
 
 void BackpackForm::refresh() {
     requestInBackground(m_context, this, "15", m_context.session.sessionTokenText(),
-                        [] { prompt(ui::NETWORK_FAILURE); });
+                        [] { ui::promptNetworkFailure(); });
 }
 
 void BackpackForm::onListReply(const ByteSet& data) {
@@ -212,7 +212,7 @@ void BackpackForm::useSelected() {
     fields.add(toGbk(row->text(ItemId)));
     fields.add(toGbk(row->text(StackId)));
     fields.add(toGbk(ItemTypeTable::codeOf(row->text(Type))));
-    requestInBackground(m_context, this, "39", fields.build(), [] { prompt(ui::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "39", fields.build(), [] { ui::promptNetworkFailure(); });
 }
 
 void BackpackForm::tickUseCooldown() {

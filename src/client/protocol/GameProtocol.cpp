@@ -1,5 +1,6 @@
 #include "protocol/GameProtocol.h"
 
+#include "app/ConnectionMonitor.h"
 #include "app/SessionState.h"
 #include "net/RequestClient.h"
 #include "protocol/Envelope.h"
@@ -23,14 +24,15 @@ constexpr int STOP_GRACE_MS = 1000;
 
 } // namespace
 
-GameProtocol::GameProtocol(SessionState& session, ResponseDispatcher& dispatcher)
-    : m_session(session), m_dispatcher(dispatcher) {
+GameProtocol::GameProtocol(SessionState& session, ResponseDispatcher& dispatcher, ConnectionMonitor& monitor)
+    : m_session(session), m_dispatcher(dispatcher), m_monitor(monitor) {
     m_workers.setMaxThreadCount(MAX_WORKERS);
     m_sends.setMaxThreadCount(1);
 }
 
 GameProtocol::~GameProtocol() {
     m_stopping = true;
+    m_wake.notify_all();
     m_sends.waitForDone();
     m_workers.waitForDone();
 }
@@ -52,6 +54,9 @@ bool GameProtocol::send(ByteView cls, ByteView code, ByteView data) {
     if (client.send(wire)) {
         return true;
     }
+    if (m_reconnecting) {
+        return false; // the reconnect loop is the only one that connects while the line is down
+    }
     {
         // Whoever comes second finds the client open and only resends; or finds that the connect
         // it waited for failed, and fails with it instead of trying its own.
@@ -65,8 +70,10 @@ bool GameProtocol::send(ByteView cls, ByteView code, ByteView data) {
             }
             if (!connectClient()) {
                 ++m_connectFailures;
+                m_monitor.set(ConnectionMonitor::State::Offline);
                 return false; // nothing went out: the caller shows its failure message
             }
+            m_monitor.set(ConnectionMonitor::State::Connected);
             if (m_session.loggedIn) {
                 startKeepAlive();
             }
@@ -84,23 +91,39 @@ bool GameProtocol::control(ByteView code, ByteView data) {
 }
 
 bool GameProtocol::connectClient() {
-    return m_session.client->connect(
+    const bool connected = m_session.client->connect(
         m_session.server.port, m_session.server.address, [this](ClientEvent* event) { onEvent(event); }, &m_stopping);
+    if (connected) {
+        std::lock_guard lock(m_waitMutex);
+        m_heard = false;
+        m_dropped = false;
+        m_connectedAt = std::chrono::steady_clock::now();
+    }
+    return connected;
 }
 
 void GameProtocol::onEvent(ClientEvent* event) {
     RequestClient& client = *m_session.client;
     switch (client.status(event)) {
-    case 0: {
+    case 0:
         // The connection is gone. While this event is delivered the client still counts as
-        // open, so this connect changes nothing; the next send reconnects.
-        std::unique_lock lock(m_connectMutex, std::try_to_lock);
-        if (lock.owns_lock()) {
-            connectClient();
+        // open; a logged-in player's client comes back by itself, anyone else's on the next send.
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_dropped = true;
+        }
+        m_wake.notify_all();
+        m_monitor.set(ConnectionMonitor::State::Offline);
+        if (m_session.loggedIn && !m_session.orderedToLeave && !m_stopping) {
+            startReconnecting();
         }
         break;
-    }
     case 1: {
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_heard = true;
+        }
+        m_wake.notify_all();
         ByteSet packet;
         if (client.fetch(event, packet)) {
             m_dispatcher.dispatch(packet);
@@ -134,8 +157,85 @@ void GameProtocol::queueSend(std::function<void()> work) {
     m_sends.start(std::move(work));
 }
 
+void GameProtocol::setReconnectListener(std::function<void()> listener) {
+    std::lock_guard lock(m_waitMutex);
+    m_reconnected = std::move(listener);
+}
+
+void GameProtocol::startReconnecting() {
+    if (m_reconnecting.exchange(true)) {
+        return;
+    }
+    {
+        // A connection that held for a while was a good line: start again from the shortest wait.
+        // One that dropped at once (a server that accepts and closes) keeps the waits growing.
+        std::lock_guard lock(m_waitMutex);
+        if (std::chrono::steady_clock::now() - m_connectedAt >= STABLE_AFTER) {
+            m_backoff.reset();
+        }
+    }
+    startWorker([this] { reconnectLoop(); });
+}
+
+bool GameProtocol::pause(std::chrono::milliseconds wait) {
+    std::unique_lock lock(m_waitMutex);
+    return !m_wake.wait_for(lock, wait, [this] { return m_stopping || m_session.orderedToLeave; });
+}
+
+// After the keep-alive that resumes the session: has the server answered anything?
+bool GameProtocol::waitForAnswer() {
+    std::unique_lock lock(m_waitMutex);
+    m_wake.wait_for(lock, ANSWER_TIMEOUT,
+                    [this] { return m_heard || m_dropped || m_stopping || m_session.orderedToLeave; });
+    return m_heard && !m_stopping && !m_session.orderedToLeave;
+}
+
+void GameProtocol::reconnectLoop() {
+    RequestClient& client = *m_session.client;
+    for (;;) {
+        std::chrono::milliseconds wait;
+        {
+            std::lock_guard lock(m_waitMutex);
+            wait = m_backoff.next();
+        }
+        m_monitor.set(ConnectionMonitor::State::Offline, static_cast<int>((wait.count() + 999) / 1000));
+        if (!pause(wait)) {
+            break;
+        }
+        m_monitor.set(ConnectionMonitor::State::Connecting);
+        bool connected = false;
+        {
+            std::lock_guard lock(m_connectMutex);
+            if (m_stopping || m_session.orderedToLeave) {
+                break;
+            }
+            connected = !client.isClosed() || connectClient();
+        }
+        if (connected && sendKeepAlive() && waitForAnswer()) {
+            m_reconnecting = false;
+            m_monitor.set(ConnectionMonitor::State::Connected);
+            std::function<void()> listener;
+            {
+                std::lock_guard lock(m_waitMutex);
+                listener = m_reconnected;
+            }
+            if (listener) {
+                listener();
+            }
+            return;
+        }
+        if (connected) {
+            client.disconnect(); // connected but silent: try again later
+        }
+        ++m_connectFailures;
+    }
+    m_reconnecting = false;
+    m_monitor.set(ConnectionMonitor::State::Offline);
+}
+
 void GameProtocol::stopWorkers() {
     m_stopping = true;
+    m_wake.notify_all();
     m_sends.clear(); // queued sends that have not started would only fail
     const QDeadlineTimer deadline(STOP_GRACE_MS);
     m_sends.waitForDone(static_cast<int>(deadline.remainingTime()));

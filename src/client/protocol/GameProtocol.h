@@ -2,14 +2,19 @@
 
 #include "text/ByteSet.h"
 
+#include "net/Backoff.h"
+
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 
 namespace qp {
 
+class ConnectionMonitor;
 class ResponseDispatcher;
 class SessionState;
 struct ClientEvent;
@@ -17,11 +22,22 @@ struct ClientEvent;
 // Turns a request (class, two-digit code, data) into one sealed packet for the request client,
 // connecting when the client is closed; and hands every event of the request client to the
 // dispatcher. Safe to call from any thread.
+//
+// When the line drops while the player is logged in, it reconnects by itself: waits from
+// Backoff (1 s doubling to 30 s, with jitter), connects, resumes the session with the keep-alive
+// and, once the server has answered, calls the reconnect listener so that the windows ask again
+// for what they show. Meanwhile sends fail at once (the windows keep what the player typed) and
+// the monitor tells the player the state of the line. An order of the server to leave
+// (SessionState::orderedToLeave), or shutdown, ends the tries.
 class GameProtocol {
 public:
     static constexpr ByteView KEEPALIVE_CODE = "08";
+    // How long a new connection may stay silent after the keep-alive before it counts as dead.
+    static constexpr std::chrono::milliseconds ANSWER_TIMEOUT{15000};
+    // A connection that lived at least this long starts the waits from the shortest again.
+    static constexpr std::chrono::seconds STABLE_AFTER{30};
 
-    GameProtocol(SessionState& session, ResponseDispatcher& dispatcher);
+    GameProtocol(SessionState& session, ResponseDispatcher& dispatcher, ConnectionMonitor& monitor);
     ~GameProtocol();
 
     GameProtocol(const GameProtocol&) = delete;
@@ -54,13 +70,33 @@ public:
     // for the running workers: part of shutdown. The destructor waits for any that remain.
     void stopWorkers();
 
+    // Called on a worker once a reconnect has been answered by the server.
+    void setReconnectListener(std::function<void()> listener);
+    bool isReconnecting() const { return m_reconnecting; }
+
 private:
     bool connectClient();
+    void startReconnecting();
+    void reconnectLoop();
+    // Waits `wait` or until the protocol stops; false when it stopped.
+    bool pause(std::chrono::milliseconds wait);
+    bool waitForAnswer();
 
     SessionState& m_session;
     ResponseDispatcher& m_dispatcher;
+    ConnectionMonitor& m_monitor;
     std::mutex m_connectMutex;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_reconnecting{false};
+
+    std::mutex m_waitMutex; // guards what follows; the reconnect loop waits on m_wake
+    std::condition_variable m_wake;
+    bool m_heard = false;   // a message arrived on the current connection
+    bool m_dropped = false; // the current connection is gone
+    std::chrono::steady_clock::time_point m_connectedAt;
+    Backoff m_backoff;
+    std::function<void()> m_reconnected;
+
     std::atomic<uint64_t> m_connectFailures{0};
     QThreadPool m_workers;
     QThreadPool m_sends; // one thread

@@ -74,6 +74,7 @@ void ResponseDispatcher::control(ByteView code, ByteView data) {
         m_session.setServerTicket(text); // the whole text, not only its digits
         postToMainWindow(RequestVersion);
     } else if (value == -1 || value == -2) {
+        m_session.orderedToLeave = true;
         m_session.client->disconnect();
         const QString warning =
             value == -1 ? QStringLiteral("请文明游戏！切勿使用非正常手段破坏游戏平衡！")
@@ -83,6 +84,7 @@ void ResponseDispatcher::control(ByteView code, ByteView data) {
         });
         m_endProcess();
     } else if (value == -3) {
+        m_session.orderedToLeave = true;
         m_endProcess();
     }
 }

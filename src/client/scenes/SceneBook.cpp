@@ -173,6 +173,7 @@ std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size,
     window->setGeometry(QRect(QPoint(0, 0), size));
     window->show();
     window->onCommand(EnterGame);
+    context.connection.set(ConnectionMonitor::State::Connected); // the scenes talk to no server
     if (auto* attributes = qobject_cast<AttributePanel*>(context.windows.window(AttributePanel::NAME))) {
         attributes->onAttributesReply(
             gbk("青云子|&|http://127.0.0.1:2/avatars/male.png|&|1200|&|860|&|5000|&|1234|&|练气三层|&|"));
@@ -209,6 +210,17 @@ std::unique_ptr<QWidget> gamePanelsSmall(ClientContext& context) {
 
 std::unique_ptr<QWidget> gamePanelsLarge(ClientContext& context) {
     return gamePanels(context, QSize(1920, 1080));
+}
+
+// The server went away: the information bar's first row says so, then that a try is under way.
+std::unique_ptr<QWidget> gamePanelsOffline(ClientContext& context) {
+    return gamePanels(context, QSize(1280, 720),
+                      [](ClientContext& c) { c.connection.set(ConnectionMonitor::State::Offline, 8); });
+}
+
+std::unique_ptr<QWidget> gamePanelsReconnecting(ClientContext& context) {
+    return gamePanels(context, QSize(1280, 720),
+                      [](ClientContext& c) { c.connection.set(ConnectionMonitor::State::Connecting); });
 }
 
 // The scenes talk to no picture host: every download fails soon. Waits for them (bounded), so
@@ -508,6 +520,8 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("in-game-background"), with(inGame)},
         {QStringLiteral("game-panels-1280x720"), with(gamePanelsSmall)},
         {QStringLiteral("game-panels-1920x1080"), with(gamePanelsLarge)},
+        {QStringLiteral("game-panels-offline"), with(gamePanelsOffline)},
+        {QStringLiteral("game-panels-reconnecting"), with(gamePanelsReconnecting)},
         {QStringLiteral("personal-information"), with(personalInformation)},
         {QStringLiteral("personal-information-female"), with(personalInformationFemale)},
         {QStringLiteral("consent-dialog"), with(consent)},

@@ -259,6 +259,12 @@ void TradeForm::onEndPush(const ByteSet& data) {
     }
 }
 
+void TradeForm::endAfterLostLine() {
+    requestCancel();
+    closeNow();
+    prompt(QStringLiteral("灵脉中断，这场交易已作罢。//双方的物品都还在各自的背包里。"));
+}
+
 void TradeForm::onOfferPush(const ByteSet& data) {
     const auto offer = trade::parseOffer(data);
     if (!offer) {

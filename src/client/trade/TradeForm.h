@@ -44,6 +44,9 @@ public:
     void onQuantityReply(const ByteSet& data); // "48"
     // Pushes.
     void onEndPush(const ByteSet& data);        // "07"
+    // The line to the server dropped while the trade ran: the server has ended it (or ends it
+    // now), so the form asks it to cancel, closes and tells the player that nothing moved.
+    void endAfterLostLine();
     void onOfferPush(const ByteSet& data);      // "08"
     void onWithdrawalPush(const ByteSet& data); // "09"
     void onConfirmPush(const ByteSet& data);    // "10"

@@ -23,3 +23,23 @@ Dialogs& Dialogs::current() {
 void Dialogs::install(Dialogs* dialogs) { g_installed.store(dialogs); }
 
 } // namespace qp::ui
+
+namespace qp::ui {
+namespace {
+
+std::atomic<bool> g_networkFailureTold{false};
+
+} // namespace
+
+void promptNetworkFailure() {
+    if (g_networkFailureTold.exchange(true)) {
+        return;
+    }
+    prompt(NETWORK_FAILURE);
+}
+
+void networkRestored() {
+    g_networkFailureTold = false;
+}
+
+} // namespace qp::ui

@@ -39,4 +39,11 @@ inline void prompt(const QString& text) {
 // What a window says when a request could not be sent.
 inline const QString NETWORK_FAILURE = QStringLiteral("服务器繁忙或网络连接失败！请稍候重试！");
 
+// Shows NETWORK_FAILURE in the shared prompt, once: while the line stays down, later failures
+// add no further boxes (the information bar keeps saying that the line is down). User-interface
+// thread.
+void promptNetworkFailure();
+// The line is back: the next failure is told again. Any thread.
+void networkRestored();
+
 } // namespace qp::ui

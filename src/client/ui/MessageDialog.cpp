@@ -3,6 +3,7 @@
 #include "ui/MarkupText.h"
 #include "ui/Placement.h"
 #include "ui/PromptWindow.h"
+#include "ui/ReplyGate.h"
 #include "ui/ReturnToActiveWindow.h"
 #include "ui/UiThread.h"
 
@@ -39,7 +40,7 @@ void MessageDialog::open(const QString& text) {
     PromptWindow window(owner);
     window.setText(MarkupText::expandBreaks(text, QStringLiteral("//")));
     centreOver(&window, owner);
-    window.exec();
+    runModal(window);
 }
 
 } // namespace qp::ui

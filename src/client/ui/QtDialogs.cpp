@@ -1,6 +1,7 @@
 #include "ui/QtDialogs.h"
 
 #include "ui/MessageDialog.h"
+#include "ui/ReplyGate.h"
 #include "ui/ReturnToActiveWindow.h"
 #include "ui/UiThread.h"
 
@@ -37,6 +38,7 @@ void widenForTitle(QMessageBox& box) {
 void QtDialogs::messageBox(QWidget* owner, const QString& text, const QString& title, Icon icon) {
     runOnUiThread([&] {
         ReturnToActiveWindow returnTo;
+        ReplyGate::Hold hold;
         QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Information, titleOrDefault(title),
                         shown(text), QMessageBox::Ok, owner);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
@@ -49,6 +51,7 @@ bool QtDialogs::question(QWidget* owner, const QString& text, const QString& tit
     bool yes = false;
     runOnUiThread([&] {
         ReturnToActiveWindow returnTo;
+        ReplyGate::Hold hold;
         QMessageBox box(QMessageBox::Question, titleOrDefault(title), shown(text), QMessageBox::Yes | QMessageBox::No,
                         owner);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));

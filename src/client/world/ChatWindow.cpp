@@ -17,6 +17,8 @@
 namespace qp {
 namespace {
 
+const QString UNSENT_NOTICE = QStringLiteral("【系统】灵脉不通，这句话没能传出去，已放回输入框，连上后再发吧。");
+
 // The log's background: dark ink, on which the usual white of notices reads well; darker
 // colours are lightened where they are shown (ui::readableOn).
 const QColor LOG_BACKGROUND(0x1f, 0x26, 0x2b);
@@ -78,7 +80,8 @@ void ChatWindow::broadcast(ByteView text, ByteView channel) {
     broadcast(m_context, this, text, channel);
 }
 
-void ChatWindow::broadcast(ClientContext& context, QObject* owner, ByteView text, ByteView channel) {
+void ChatWindow::broadcast(ClientContext& context, QObject* owner, ByteView text, ByteView channel,
+                           std::function<void()> onFailure) {
     const SessionState& session = context.session;
     ByteSet data = session.sessionTokenText();
     data += "|&|";
@@ -88,7 +91,7 @@ void ChatWindow::broadcast(ClientContext& context, QObject* owner, ByteView text
     data += "|&|";
     data += channel;
     data += "|&|";
-    sendInBackground(context, owner, envelope::CLASS_PUSH, "02", std::move(data));
+    sendInBackground(context, owner, envelope::CLASS_PUSH, "02", std::move(data), std::move(onFailure));
 }
 
 void ChatWindow::sendTyped() {
@@ -96,7 +99,14 @@ void ChatWindow::sendTyped() {
     if (text.isEmpty()) {
         return;
     }
-    broadcast(toGbk(text), channelField(m_channel->currentText()));
+    // A line that could not leave goes back into the input (unless the player has typed on),
+    // so nothing typed while the line is down is lost.
+    broadcast(m_context, this, toGbk(text), channelField(m_channel->currentText()), [this, text] {
+        if (m_input->text().isEmpty()) {
+            m_input->setText(text);
+        }
+        appendNotice(toGbk(UNSENT_NOTICE));
+    });
     m_input->clear();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "text/ByteSet.h"
 
 #include <QString>
@@ -38,7 +40,9 @@ public:
     void broadcast(ByteView text, ByteView channel);
     // The same for a window that is not the chat panel (which need not be open); `owner` only
     // bounds the worker's failure handling.
-    static void broadcast(ClientContext& context, QObject* owner, ByteView text, ByteView channel);
+    // `onFailure` runs on the user-interface thread when the line could not be sent.
+    static void broadcast(ClientContext& context, QObject* owner, ByteView text, ByteView channel,
+                          std::function<void()> onFailure = {});
     // Appends a marked-up GBK text to the log and scrolls to it.
     void appendNotice(ByteView text);
     // The send button and Enter: the typed line goes out unchanged on the chosen channel and the

@@ -8,13 +8,29 @@
 #include "ui/GamePanel.h"
 #include "world/BarFrame.h"
 
+#include <QAccessible>
+#include <algorithm>
 #include <QFrame>
 #include <QTreeWidget>
 
 namespace qp {
 namespace {
 
+const QString CONNECTION_KEY = QStringLiteral("0");
 const QString ERA_KEY = QStringLiteral("1");
+
+// Light enough for the panel's dark ground.
+QColor colourOf(ConnectionMonitor::State state) {
+    switch (state) {
+    case ConnectionMonitor::State::Connected:
+        return QColor(0x8f, 0xd8, 0x8f);
+    case ConnectionMonitor::State::Connecting:
+        return QColor(0xf0, 0xd0, 0x70);
+    case ConnectionMonitor::State::Offline:
+        break;
+    }
+    return QColor(0xff, 0x8a, 0x80);
+}
 
 } // namespace
 
@@ -31,7 +47,10 @@ InfoBar::InfoBar(ClientContext& context, QWidget* mainWindow)
     m_list->setRootIsDecorated(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setHeaderHidden(true);
+    m_list->setAccessibleName(NAME);
     m_context.windows.add(NAME, this);
+    connect(&m_context.connection, &ConnectionMonitor::changed, this, &InfoBar::showConnection);
+    showConnection(m_context.connection.state(), 0);
 }
 
 InfoBar::~InfoBar() {
@@ -43,22 +62,40 @@ void InfoBar::resizeEvent(QResizeEvent* event) {
     layOutBarList(*this, *m_frame, *m_list);
 }
 
+QTreeWidgetItem* InfoBar::row(const QString& key, int position) {
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        if (m_list->topLevelItem(i)->text(0) == key) {
+            return m_list->topLevelItem(i);
+        }
+    }
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, key);
+    m_list->insertTopLevelItem(std::min(position, m_list->topLevelItemCount()), item);
+    return item;
+}
+
+void InfoBar::showConnection(ConnectionMonitor::State state, int retrySeconds) {
+    const QString text = ConnectionMonitor::text(state, retrySeconds);
+    QTreeWidgetItem* line = row(CONNECTION_KEY, 0);
+    if (line->text(1) == text) {
+        return;
+    }
+    line->setText(1, text);
+    line->setForeground(1, colourOf(state));
+    setAccessibleDescription(text);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
 void InfoBar::onEraReply(const ByteSet& data) {
     FieldList fields(separators::BAR_SEPARATOR);
     if (fields.parse(data) != 2) {
         return;
     }
-    QTreeWidgetItem* row = nullptr;
-    for (int i = 0; i < m_list->topLevelItemCount() && row == nullptr; ++i) {
-        if (m_list->topLevelItem(i)->text(0) == ERA_KEY) {
-            row = m_list->topLevelItem(i);
-        }
-    }
-    if (row == nullptr) {
-        row = new QTreeWidgetItem(m_list);
-    }
-    row->setText(0, ERA_KEY);
-    row->setText(1, QStringLiteral("第") + fromGbk(fields.text(1)) + QStringLiteral("纪元 ") + fromGbk(fields.text(2)) +
+    QTreeWidgetItem* era = row(ERA_KEY, m_list->topLevelItemCount());
+    era->setText(1, QStringLiteral("第") + fromGbk(fields.text(1)) + QStringLiteral("纪元 ") + fromGbk(fields.text(2)) +
                         QStringLiteral(" 年"));
     AttributePanel::requestRefresh(m_context);
 }

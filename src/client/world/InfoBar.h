@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConnectionMonitor.h"
 #include "text/ByteSet.h"
 
 #include <QString>
@@ -7,13 +8,15 @@
 
 class QFrame;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace qp {
 
 class ClientContext;
 
 // "信息栏", the game panel under the attribute panel: rows of world information; the row with
-// the key "1" reads the era and year that the keep-alive reply brings.
+// the key "1" reads the era and year that the keep-alive reply brings, the row with the key "0"
+// the state of the line to the server (also told to screen readers when it changes).
 class InfoBar : public QWidget {
     Q_OBJECT
 public:
@@ -27,10 +30,16 @@ public:
     // attribute panel to refresh; anything else changes nothing.
     void onEraReply(const ByteSet& data);
 
+    // The row of the line to the server.
+    void showConnection(ConnectionMonitor::State state, int retrySeconds);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The row with `key`, made at `position` when there is none.
+    QTreeWidgetItem* row(const QString& key, int position);
+
     ClientContext& m_context;
     QFrame* m_frame;
     QTreeWidget* m_list;

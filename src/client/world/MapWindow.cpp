@@ -18,6 +18,7 @@
 #include "ui/GamePanel.h"
 #include "ui/ImageLink.h"
 #include "ui/MarkupText.h"
+#include "ui/ReplyGate.h"
 #include "world/MapPictures.h"
 
 #include <QFrame>
@@ -149,7 +150,7 @@ void MapWindow::runMapAction(int kind) {
         break;
     case OpenConsentDialog: {
         ui::ConsentDialog dialog(m_context, this);
-        dialog.exec();
+        ui::runModal(dialog);
         break;
     }
     case OpenTradeWindow:

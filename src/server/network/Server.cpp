@@ -47,7 +47,7 @@ struct Server::Services {
         : hasher(server.m_io.get_executor(), threads), throttle(server.m_config.throttle),
           hashBudget(server.m_config.hashLimits), store(*server.m_stores, server.m_io.get_executor()),
           sessions(store, server.m_config.keepAliveInterval, server.m_config.sessionMaxIdle),
-          social(2 * server.m_config.keepAliveInterval, server.m_config.sealLevel),
+          social(2 * server.m_config.keepAliveInterval, server.m_config.departureGrace, server.m_config.sealLevel),
           context{sessions,
                   *server.m_content,
                   hasher,
@@ -270,7 +270,8 @@ void Server::admit(asio::ip::tcp::socket socket, NetLoop& loop) {
     });
 }
 
-void Server::connectionClosed(const std::shared_ptr<Connection>&) {
+void Server::connectionClosed(const std::shared_ptr<Connection>& closed) {
+    departed(*closed);
     if (m_stopping) {
         finishStopWhenIdle();
     }
@@ -307,6 +308,38 @@ void Server::scheduleSweep() {
         social.travel.forgetExpired(wallClock());
         social.trades.forgetExpired();
         scheduleSweep();
+    });
+}
+
+// A closed connection's player leaves its place once the grace is over, unless its session
+// resumes on another connection meanwhile.
+void Server::departed(const Connection& closed) {
+    const auto& session = closed.session();
+    if (m_stopping || !session || session->playerId <= 0) {
+        return;
+    }
+    if (m_services->social.connectionClosed(session->playerId, closed)) {
+        scheduleDepartures();
+    }
+}
+
+void Server::scheduleDepartures() {
+    const auto next = m_services->social.presence.nextDeparture();
+    if (!next || m_stopping || (m_departureAt && *m_departureAt <= *next)) {
+        return;
+    }
+    m_departureAt = *next;
+    m_departureTimer.expires_at(*next);
+    m_departureTimer.async_wait([this](const std::error_code& error) {
+        if (error) {
+            return; // moved to an earlier time, or the server stops
+        }
+        m_departureAt.reset();
+        if (m_stopping) {
+            return;
+        }
+        m_services->social.presence.sweep();
+        scheduleDepartures();
     });
 }
 
@@ -348,6 +381,7 @@ void Server::checkSettings(std::function<void()> then) {
                 for (const int64_t player : found->banned) {
                     spdlog::info("player {} is banned: its connections are closed", player);
                     m_services->sessions.expel(player);
+                    m_services->social.presence.leave(player);
                 }
             }
             then();
@@ -413,6 +447,7 @@ void Server::beginStop() {
     m_game->stopPictures();
     m_settingsTimer.cancel();
     m_sweepTimer.cancel();
+    m_departureTimer.cancel();
     m_stopTimer.expires_after(m_config.stopDeadline);
     m_stopTimer.async_wait([this](const std::error_code& error) {
         if (error) {

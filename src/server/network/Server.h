@@ -75,6 +75,9 @@ private:
     void schedulePersist();
     void scheduleSettingsCheck();
     void scheduleSweep();
+    // Wakes when the next player whose connection closed is due to leave its place.
+    void scheduleDepartures();
+    void departed(const Connection& closed);
     // Looks for commits of admin commands on the store's thread; applies them, then `then()`.
     void checkSettings(std::function<void()> then);
     void beginStop();
@@ -103,6 +106,8 @@ private:
     std::unique_ptr<Game> m_game;
     asio::steady_timer m_settingsTimer{m_io};
     asio::steady_timer m_sweepTimer{m_io};
+    asio::steady_timer m_departureTimer{m_io};
+    std::optional<asio::steady_timer::time_point> m_departureAt; // when the timer is armed
     int64_t m_settingsVersion = -1;
     bool m_finalPersist = false;
     struct Services;

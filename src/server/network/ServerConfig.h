@@ -18,6 +18,9 @@ struct ServerConfig {
     uint16_t port = 18920; // 0 picks a free port
     // The client's keep-alive period; a connection silent for two of them is not "online".
     std::chrono::milliseconds keepAliveInterval{300000};
+    // A player whose connection closed leaves its place this long after, unless its session
+    // resumes on a new connection before (a quick reconnect is no departure and arrival).
+    std::chrono::milliseconds departureGrace{3000};
     // How often the used request counters are written to the database.
     std::chrono::milliseconds persistInterval{2000};
     // How long a stop waits for the requests in hand before it closes every connection.

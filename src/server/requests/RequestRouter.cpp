@@ -20,6 +20,9 @@
 #include "server/session/SessionRegistry.h"
 #include "server/session/Ticket.h"
 #include "server/social/Social.h"
+#include "server/store/StoreQueue.h"
+#include "server/store/Stores.h"
+#include "server/world/Game.h"
 
 #include <spdlog/spdlog.h>
 
@@ -106,6 +109,7 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"48", {"-1", tradeRequests::stackQuantity}},
     };
     // DF0002 from clients: no reply; a refused one is dropped.
+    // clang-format off
     m_pushRoutes = {
         {"02", {"", socialRequests::chat}},
         {"12", {"", socialRequests::probe}},
@@ -118,6 +122,7 @@ RequestRouter::RequestRouter(ServerContext& ctx) : m_ctx(ctx) {
         {"10", {"", tradeRequests::confirm}},
         {"11", {"", tradeRequests::summary}},
     };
+    // clang-format on
 }
 
 void RequestRouter::route(const std::shared_ptr<Peer>& peer, Request request) {
@@ -185,42 +190,84 @@ void RequestRouter::dispatch(const std::shared_ptr<Peer>& peer, Request request,
         return;
     }
     session->lastUsed = Peer::Clock::now();
-    if (peer->session() != session) {
+    const int64_t playerId = session->playerId;
+    const bool resumed = peer->session() != session;
+    if (resumed) {
         // Every check passed: the session speaks through this connection from now on.
         session->peer = peer;
         peer->setSession(session);
         spdlog::info("session {} resumed on a new connection", session->id);
     }
-    if (session->playerId > 0) {
-        m_ctx.social.presence.heard(session->playerId, peer);
+    auto call = std::make_shared<Call>(Call{m_ctx, peer, std::move(session), std::move(request), reply});
+    if (resumed && playerId > 0 && !m_ctx.social.presence.find(playerId)) {
+        rejoin(std::move(call), route->second.handler);
+        return;
     }
-    route->second.handler(std::make_shared<Call>(Call{m_ctx, peer, std::move(session), std::move(request), reply}));
+    if (playerId > 0) {
+        m_ctx.social.presence.heard(playerId, peer);
+    }
+    route->second.handler(call);
+}
+
+void RequestRouter::hold(const std::shared_ptr<Peer>& peer) {
+    m_held[peer.get()];
+    // The reply to come keeps a stopping server waiting for this request.
+    peer->beginRequest();
+}
+
+std::deque<Request> RequestRouter::takeHeld(const std::shared_ptr<Peer>& peer) {
+    std::deque<Request> later;
+    if (const auto held = m_held.find(peer.get()); held != m_held.end()) {
+        later = std::move(held->second);
+        m_held.erase(held);
+    }
+    return later;
+}
+
+void RequestRouter::release(const std::shared_ptr<Peer>& peer, std::deque<Request> later) {
+    peer->endRequest();
+    while (!later.empty() && !m_held.count(peer.get())) {
+        Request next = std::move(later.front());
+        later.pop_front();
+        route(peer, std::move(next));
+    }
+    if (!later.empty()) {
+        // Held again (a message that looks up or rejoins): the rest waits behind it.
+        auto& held = m_held[peer.get()];
+        held.insert(held.begin(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+    }
 }
 
 void RequestRouter::lookUp(const std::shared_ptr<Peer>& peer, Request request) {
-    m_held[peer.get()];
+    hold(peer);
     const ByteSet ticket = request.ticket;
-    // The reply to come keeps a stopping server waiting for this request.
-    peer->beginRequest();
     m_ctx.sessions.find(ticket, [this, peer, request = std::move(request)](std::shared_ptr<Session>) mutable {
-        std::deque<Request> later;
-        if (const auto held = m_held.find(peer.get()); held != m_held.end()) {
-            later = std::move(held->second);
-            m_held.erase(held);
-        }
+        std::deque<Request> later = takeHeld(peer);
         // The session, if the database had it, is in memory now.
         dispatch(peer, std::move(request), false);
-        peer->endRequest();
-        while (!later.empty() && !m_held.count(peer.get())) {
-            Request next = std::move(later.front());
-            later.pop_front();
-            route(peer, std::move(next));
-        }
-        if (!later.empty()) {
-            auto& held = m_held[peer.get()];
-            held.insert(held.begin(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
-        }
+        release(peer, std::move(later));
     });
+}
+
+void RequestRouter::rejoin(CallPtr call, Handler handler) {
+    const std::shared_ptr<Peer> peer = call->peer;
+    hold(peer);
+    const int64_t playerId = call->session->playerId;
+    m_ctx.store.run<std::optional<StoredCharacter>>(
+        [playerId](Stores& stores) { return stores.characters.find(playerId); },
+        [this, call = std::move(call), handler, playerId](std::optional<std::optional<StoredCharacter>> found) {
+            const auto& peer = call->peer;
+            std::deque<Request> later = takeHeld(peer);
+            // Still the player's connection (no login elsewhere, not closed meanwhile).
+            if (found && *found && call->session->playerId == playerId && call->session->peer.lock() == peer &&
+                peer->isOpen()) {
+                const StoredCharacter& c = **found;
+                const World::Place& place = m_ctx.game.world().placeOrStart(std::string(c.place));
+                m_ctx.social.presence.arrive(playerId, c.name, c.race, place.key, peer);
+            }
+            handler(call);
+            release(peer, std::move(later));
+        });
 }
 
 void RequestRouter::openSession(const std::shared_ptr<Peer>& peer) {

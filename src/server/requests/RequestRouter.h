@@ -15,6 +15,9 @@ namespace qp::server {
 //    without one, a ticket the server knows;
 //  - each trailer counter is accepted once per session.
 // Only a request that passes every check moves a session to its connection (resumes it there).
+// A resumed session whose player is not in the world (after a restart of the server, or once its
+// old connection's grace is over) puts the character back at its stored place before the request
+// is taken, so the others see it arrive and it hears and is heard at once.
 // A DF0001 request that fails a check gets its code's refusal value; a DF0002 one is dropped. Unknown classes and codes
 // are dropped without a reply. While a ticket is looked up in the database, the connection's later messages wait behind
 // it, so each connection's requests are still taken in order.
@@ -28,14 +31,21 @@ public:
     void route(const std::shared_ptr<Peer>& peer, Request request);
 
 private:
+    using Handler = void (*)(const CallPtr&);
     struct Route {
         ByteSet refusal;
-        void (*handler)(const CallPtr&);
+        Handler handler;
     };
 
     void dispatch(const std::shared_ptr<Peer>& peer, Request request, bool mayLookUp);
     void openSession(const std::shared_ptr<Peer>& peer);
     void lookUp(const std::shared_ptr<Peer>& peer, Request request);
+    // Reads the character of the call's session, puts it at its place, then takes the call.
+    void rejoin(CallPtr call, Handler handler);
+    // The connection's later messages wait until release() hands them back in order.
+    void hold(const std::shared_ptr<Peer>& peer);
+    void release(const std::shared_ptr<Peer>& peer, std::deque<Request> later);
+    std::deque<Request> takeHeld(const std::shared_ptr<Peer>& peer);
 
     ServerContext& m_ctx;
     std::map<ByteSet, Route> m_routes;     // DF0001

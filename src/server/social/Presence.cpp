@@ -22,6 +22,9 @@ void Presence::arrive(int64_t id, ByteView name, ByteView race, const std::strin
     Person& person = it->second;
     person.peer = peer;
     person.heard = now;
+    if (peer && peer->isOpen()) {
+        m_leaving.erase(id);
+    }
     if (!added && person.place == place) {
         return;
     }
@@ -39,7 +42,7 @@ void Presence::arrive(int64_t id, ByteView name, ByteView race, const std::strin
     m_byPlace[place].emplace(id, &person);
     announce(person, ARRIVED);
     if (!added && m_departed) {
-        m_departed(id);
+        m_departed(id, false);
     }
 }
 
@@ -50,6 +53,7 @@ void Presence::leave(int64_t id) {
     }
     const Person person = std::move(it->second);
     m_people.erase(it);
+    m_leaving.erase(id);
     if (auto here = m_byPlace.find(person.place); here != m_byPlace.end()) {
         here->second.erase(id);
         if (here->second.empty()) {
@@ -58,7 +62,7 @@ void Presence::leave(int64_t id) {
     }
     announce(person, LEFT);
     if (m_departed) {
-        m_departed(id);
+        m_departed(id, true);
     }
 }
 
@@ -66,12 +70,47 @@ void Presence::heard(int64_t id, const std::shared_ptr<Peer>& peer, Peer::Clock:
     if (const auto it = m_people.find(id); it != m_people.end()) {
         it->second.peer = peer;
         it->second.heard = now;
+        if (peer && peer->isOpen()) {
+            m_leaving.erase(id);
+        }
     }
+}
+
+bool Presence::lost(int64_t id, const Peer& peer, Peer::Clock::time_point now) {
+    const auto it = m_people.find(id);
+    if (it == m_people.end()) {
+        return false;
+    }
+    // The character may already speak through a newer connection (a reconnect before the old
+    // one was noticed closed).
+    if (const auto current = it->second.peer.lock(); current && current.get() != &peer && current->isOpen()) {
+        return false;
+    }
+    m_leaving.insert_or_assign(id, now + m_grace);
+    return true;
+}
+
+std::optional<Peer::Clock::time_point> Presence::nextDeparture() const {
+    std::optional<Peer::Clock::time_point> next;
+    for (const auto& [id, at] : m_leaving) {
+        if (!next || at < *next) {
+            next = at;
+        }
+    }
+    return next;
 }
 
 std::size_t Presence::sweep(Peer::Clock::time_point now) {
     std::vector<int64_t> gone;
+    for (const auto& [id, at] : m_leaving) {
+        if (at <= now) {
+            gone.push_back(id);
+        }
+    }
     for (const auto& [id, person] : m_people) {
+        if (m_leaving.count(id) != 0) {
+            continue; // leaves when its grace is over
+        }
         const auto peer = person.peer.lock();
         const bool open = peer && peer->isOpen();
         const auto last = open ? std::max(person.heard, peer->lastHeard()) : person.heard;

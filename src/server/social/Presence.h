@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,7 +18,9 @@ namespace qp::server {
 // Who is where: the characters in the world, indexed by place, each with the connection it was
 // last heard on. Entering, moving and leaving push DF0002 "01" (id, name, race, event: 2 arrived,
 // 1 left) to every other character at the place; a push is sealed once and the same bytes go to
-// each connection. A character is listed at most once. Used on the server's thread.
+// each connection. A character is listed at most once. A character leaves when its connection
+// closed `grace` ago and it has not spoken through another one since, or when it has been silent
+// for the window. Used on the server's thread.
 class Presence {
 public:
     struct Person {
@@ -29,21 +32,29 @@ public:
         Peer::Clock::time_point heard;
     };
 
-    // A character counts as gone once its connection has been closed or silent this long.
-    // `sealLevel`: the zlib level of the pushes.
-    Presence(std::chrono::milliseconds window, int sealLevel) : m_window(window), m_sealLevel(sealLevel) {}
+    // A character counts as gone once its connection has been silent for `window`, or `grace`
+    // after its connection closed. `sealLevel`: the zlib level of the pushes.
+    Presence(std::chrono::milliseconds window, std::chrono::milliseconds grace, int sealLevel)
+        : m_window(window), m_grace(grace), m_sealLevel(sealLevel) {}
 
     // Puts the character at `place` (entering the world or moving); the old place hears it
     // leave, the new one arrive. Nothing is pushed when it is there already.
     void arrive(int64_t id, ByteView name, ByteView race, const std::string& place, const std::shared_ptr<Peer>& peer,
                 Peer::Clock::time_point now = Peer::Clock::now());
     void leave(int64_t id);
-    // Called with a character's id after it has left its place (moving elsewhere or leaving the
-    // world), once the others were told.
-    void onDeparture(std::function<void(int64_t)> listener) { m_departed = std::move(listener); }
+    // Called with a character's id after it has left its place, once the others were told:
+    // `leftWorld` when it left the world, false when it moved elsewhere.
+    void onDeparture(std::function<void(int64_t id, bool leftWorld)> listener) { m_departed = std::move(listener); }
     // The character spoke through `peer` (any request): it is still here, and pushes go there.
     void heard(int64_t id, const std::shared_ptr<Peer>& peer, Peer::Clock::time_point now = Peer::Clock::now());
-    // Characters whose connection is closed or silent past the window leave. Returns how many.
+    // The connection `peer` closed. If the character speaks through it, the character leaves
+    // `grace` from now unless it is heard through another connection before. False when the
+    // character was not here or speaks through another connection.
+    bool lost(int64_t id, const Peer& peer, Peer::Clock::time_point now = Peer::Clock::now());
+    // When the next character whose connection closed is due to leave; nothing when none is.
+    std::optional<Peer::Clock::time_point> nextDeparture() const;
+    // Characters whose grace after a closed connection is over, or whose connection is closed or
+    // silent past the window, leave. Returns how many.
     std::size_t sweep(Peer::Clock::time_point now = Peer::Clock::now());
 
     const Person* find(int64_t id) const;
@@ -62,9 +73,12 @@ private:
     void pushSealed(const People& people, ByteView code, ByteView data, int64_t except) const;
 
     std::chrono::milliseconds m_window;
+    std::chrono::milliseconds m_grace;
     int m_sealLevel;
-    std::function<void(int64_t)> m_departed;
+    std::function<void(int64_t, bool)> m_departed;
     std::unordered_map<int64_t, Person> m_people;
+    // Characters whose connection closed, with the time they leave.
+    std::unordered_map<int64_t, Peer::Clock::time_point> m_leaving;
     // The people at each place by id, pointing into m_people (whose entries do not move): a push
     // to a place walks it without a lookup per recipient.
     std::unordered_map<std::string, std::map<int64_t, Person*>> m_byPlace;

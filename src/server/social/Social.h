@@ -22,11 +22,18 @@ struct Social {
     // A trade invitation waits this long for its answer.
     static constexpr std::chrono::seconds TRADE_INVITE{120};
 
-    Social(std::chrono::milliseconds presenceWindow, int sealLevel)
-        : presence(presenceWindow, sealLevel), chat(CHAT_BURST, CHAT_REFILL), probes(PROBE_ASK, PROBE_GRANT),
-          trades(TRADE_INVITE) {
-        // Moving away or leaving the world (logout, a connection lost past the window) ends a trade.
-        presence.onDeparture([this](int64_t id) { cancelTrade(id); });
+    // `presenceWindow`: silence that takes a character out of the world; `departureGrace`: how
+    // long a character stays after its connection closed (a quick reconnect keeps it there).
+    Social(std::chrono::milliseconds presenceWindow, std::chrono::milliseconds departureGrace, int sealLevel)
+        : presence(presenceWindow, departureGrace, sealLevel), chat(CHAT_BURST, CHAT_REFILL),
+          probes(PROBE_ASK, PROBE_GRANT), trades(TRADE_INVITE) {
+        // Moving away or leaving the world ends a trade; leaving the world ends the invitations too.
+        presence.onDeparture([this](int64_t id, bool leftWorld) {
+            cancelTrade(id);
+            if (leftWorld) {
+                trades.forgetInvitationsOf(id);
+            }
+        });
     }
     Social(const Social&) = delete;
     Social& operator=(const Social&) = delete;
@@ -42,6 +49,19 @@ struct Social {
             presence.pushTo(sides->first, "07", "-1");
             presence.pushTo(sides->second, "07", "-1");
         }
+    }
+
+    // The connection `peer` of the player closed: a trade and invitations need both players at
+    // their screens, so they end now (the other side hears "07" -1); the character leaves the
+    // place once the grace is over unless the session resumes on a new connection before.
+    // True when a departure is now due (see Presence::nextDeparture).
+    bool connectionClosed(int64_t player, const Peer& peer) {
+        if (!presence.lost(player, peer)) {
+            return false;
+        }
+        cancelTrade(player);
+        trades.forgetInvitationsOf(player);
+        return true;
     }
 
     Presence presence;

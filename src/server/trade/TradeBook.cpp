@@ -23,6 +23,11 @@ bool TradeBook::takeInvitation(int64_t inviter, int64_t invitee, Clock::time_poi
     return live;
 }
 
+void TradeBook::forgetInvitationsOf(int64_t player) {
+    std::erase_if(m_invitations,
+                  [player](const auto& entry) { return entry.first.first == player || entry.first.second == player; });
+}
+
 TradeBook::Trade* TradeBook::open(int64_t inviter, int64_t invitee) {
     if (inviter == invitee || trading(inviter) || trading(invitee)) {
         return nullptr;

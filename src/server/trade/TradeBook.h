@@ -53,6 +53,9 @@ public:
     // Takes the invitation; false when there is none (never made, answered or expired).
     bool takeInvitation(int64_t inviter, int64_t invitee, Clock::time_point now = Clock::now());
 
+    // Forgets every invitation the player made or got (it left the world).
+    void forgetInvitationsOf(int64_t player);
+
     // Opens a trade between two players not trading; null when either is.
     Trade* open(int64_t inviter, int64_t invitee);
     Trade* find(int64_t player);

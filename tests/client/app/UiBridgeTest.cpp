@@ -1,11 +1,14 @@
 #include "app/UiBridge.h"
+#include "ui/ReplyGate.h"
 
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,3 +70,50 @@ TEST(UiBridge, ClosingReleasesAWaitingCallerWithoutRunningItsWork) {
 }
 
 } // namespace
+
+// A box the player opened runs its own event loop; work that arrives meanwhile waits and runs,
+// in its order, only after the code that opened the box has gone on past it.
+TEST(UiBridge, WorkWaitsWhileABoxIsOpenAndRunsInOrderAfterIt) {
+    UiBridge bridge;
+    std::vector<std::string> events;
+    std::atomic<int> delivered{0};
+    std::thread caller;
+    QTimer::singleShot(0, [&] {
+        qp::ui::ReplyGate::Hold box; // what every message box, question and prompt holds
+        events.push_back("box opens");
+        caller = std::thread([&] {
+            for (int n = 1; n <= 2; ++n) {
+                bridge.run([&, n] { events.push_back("reply " + std::to_string(n)); });
+                ++delivered;
+            }
+        });
+        // The box's own loop turns for a while: the first reply must not run inside it.
+        QTest::qWait(200);
+        EXPECT_EQ(bridge.waiting(), 1u);
+        events.push_back("box closes");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.load() == 2; }, 60000));
+    caller.join();
+    EXPECT_EQ(events, (std::vector<std::string>{"box opens", "box closes", "reply 1", "reply 2"}));
+}
+
+TEST(UiBridge, ClosingReleasesCallersWaitingBehindABox) {
+    UiBridge bridge;
+    std::atomic<bool> returned{false};
+    bool result = true;
+    std::thread caller;
+    QTimer::singleShot(0, [&] {
+        qp::ui::ReplyGate::Hold box;
+        caller = std::thread([&] {
+            result = bridge.run([] { ADD_FAILURE() << "ran after the bridge closed"; });
+            returned = true;
+        });
+        QTest::qWaitFor([&] { return bridge.waiting() == 1; }, 60000);
+        bridge.close();
+        QTest::qWaitFor([&] { return returned.load(); }, 60000);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 60000));
+    caller.join();
+    EXPECT_FALSE(result);
+    QTest::qWait(50); // the gate's release must not run the dropped work
+}

@@ -16,6 +16,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <latch>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <thread>
@@ -194,6 +195,80 @@ TEST_F(GameProtocolTest, AfterTheServerDroppedTheClientReconnectsResendsAndKeeps
     }
     // The resent packet keeps its counter; the keep-alive takes the next one.
     EXPECT_EQ(second, (std::set<std::pair<ByteSet, ByteSet>>{{"09", "55|2"}, {"08", "55|3"}}));
+}
+
+// A logged-in player's line drops: the client says so, waits, connects again by itself, resumes
+// with the keep-alive and counts as connected only once the server has answered; then the
+// windows are asked to refresh, once.
+TEST_F(GameProtocolTest, ALoggedInClientReconnectsByItselfAndTellsEachState) {
+    using State = ConnectionMonitor::State;
+    std::mutex mutex;
+    std::vector<State> states;
+    QObject::connect(
+        &m_context.connection, &ConnectionMonitor::changed, &m_context.connection,
+        [&](State state, int) {
+            std::lock_guard lock(mutex);
+            if (states.empty() || states.back() != state) {
+                states.push_back(state);
+            }
+        },
+        Qt::DirectConnection);
+    std::atomic<int> refreshed{0};
+    protocol().setReconnectListener([&] { ++refreshed; });
+    const auto seen = [&] {
+        std::lock_guard lock(mutex);
+        return states;
+    };
+
+    session().setServerTicket("55");
+    session().setSessionToken("10001");
+    session().loggedIn = true;
+    ASSERT_TRUE(protocol().request("07", "a"));
+    ASSERT_TRUE(m_peer.waitForMessages(1));
+    m_peer.dropConnection();
+
+    ASSERT_TRUE(m_peer.waitForMessages(2)); // nobody sent anything: the client came back alone
+    const auto received = m_peer.received();
+    EXPECT_EQ(received[1].connection, 2);
+    EXPECT_EQ(received[1].message.code, "08");
+    EXPECT_EQ(received[1].message.data, "10001");
+    EXPECT_EQ(seen(), (std::vector<State>{State::Connected, State::Offline, State::Connecting}));
+    EXPECT_EQ(refreshed, 0); // not before the server has answered
+
+    ASSERT_TRUE(m_peer.reply(CLASS_REQUEST, "08", "1|2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed.load() == 1; }, kWaitMs));
+    EXPECT_EQ(seen(), (std::vector<State>{State::Connected, State::Offline, State::Connecting, State::Connected}));
+    EXPECT_FALSE(protocol().isReconnecting());
+    protocol().setReconnectListener(nullptr);
+}
+
+// While the line is down and the client waits for its next try, a send fails at once instead of
+// holding its window for a connect of its own.
+TEST_F(GameProtocolTest, SendsFailAtOnceWhileReconnecting) {
+    session().loggedIn = true;
+    ASSERT_TRUE(protocol().request("07", "a"));
+    ASSERT_TRUE(m_peer.waitForMessages(1));
+    session().server.port = test::closedPort(); // the server stays away
+    m_peer.dropConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return protocol().isReconnecting(); }, kWaitMs));
+    EXPECT_FALSE(protocol().request("09", "b"));
+    EXPECT_EQ(m_context.connection.state() == ConnectionMonitor::State::Connected, false);
+}
+
+// After an order of the server to leave, the client never comes back by itself.
+TEST_F(GameProtocolTest, NoReconnectAfterAnOrderToLeave) {
+    std::atomic<bool> ended{false};
+    m_context.dispatcher.setEndProcess([&] { ended = true; });
+    session().loggedIn = true;
+    ASSERT_TRUE(protocol().request("07", "a"));
+    ASSERT_TRUE(m_peer.waitForMessages(1));
+    ASSERT_TRUE(m_peer.reply(CLASS_CONTROL, "00", "-3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, kWaitMs));
+    m_peer.dropConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session().client->isClosed(); }, kWaitMs));
+    QTest::qWait(2500); // longer than the first wait of a reconnect
+    EXPECT_EQ(m_peer.connections(), 1);
+    EXPECT_FALSE(protocol().isReconnecting());
 }
 
 // Requests a window sends in the background, one quickly after the other, reach the server in
