@@ -3,11 +3,13 @@
 # make screenshots - pictures of the client's windows in BUILD/screenshots/
 # make sanitize - the client and its tests (the window chaos test among them) built with
 #                 AddressSanitizer and UndefinedBehaviorSanitizer in SANITIZE_BUILD, and run
+# make tsan  - ThreadSanitizer over the core, net, server and bot tests (in build-tsan/)
+# make asan  - AddressSanitizer and UBSan over the whole suite (in build-asan/)
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench fuzz screenshots sanitize clean
+.PHONY: deps configure build test run bench fuzz screenshots sanitize tsan asan clean
 
 deps:
 	@scripts/install-deps
@@ -35,6 +37,21 @@ screenshots: build
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
+# The tests run in parallel as `make test` runs them; any report fails its test.
+tsan: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_BUILD_CLIENT=OFF -DQP_BUILD_BENCH=OFF \
+		-DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread > /dev/null
+	@cmake --build build-tsan -j $(JOBS) --target core_tests net_tests server_tests bot_tests
+	@cd build-tsan && TSAN_OPTIONS="second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -E '^Scripts'
+
+asan: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_BUILD_BENCH=OFF \
+		"-DCMAKE_C_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer" \
+		"-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer" > /dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
+		ctest --output-on-failure -j $(JOBS)
+
 fuzz: deps
 	@scripts/run-fuzzers
 
@@ -56,4 +73,4 @@ sanitize: deps
 	@cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest -L client --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-fuzz $(SANITIZE_BUILD)
+	rm -rf $(BUILD) build-fuzz $(SANITIZE_BUILD) build-tsan build-asan

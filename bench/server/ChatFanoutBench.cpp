@@ -6,16 +6,12 @@
 // the medians and their ratio are printed.
 //   bench_server_chat_fanout [--connections N] [--rounds R]
 #include "common/LocalRedis.h"
+#include "common/SeedPlayers.h"
 #include "net/FrameAssembler.h"
 #include "net/Framing.h"
 #include "protocol/Envelope.h"
-#include "server/character/CharacterRules.h"
 #include "server/network/Server.h"
-#include "server/session/Ticket.h"
-#include "server/store/Database.h"
-#include "server/store/Stores.h"
 #include "text/Gbk.h"
-#include "text/Number.h"
 
 #include <spdlog/spdlog.h>
 
@@ -164,37 +160,15 @@ int main(int argc, char** argv) {
     std::vector<Player> players(static_cast<std::size_t>(connections));
     {
         std::string error;
-        auto stores = qp::server::Stores::open(dir, error);
-        if (!stores) {
+        const auto seeded =
+            qp::bench::seedPlayers(dir, static_cast<std::size_t>(connections), {"qingping_town"}, error);
+        if (seeded.empty()) {
             std::cerr << error << "\n";
             return 1;
         }
-        const int64_t now =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        qp::server::Database::Transaction transaction(*stores->db);
-        for (int i = 0; i < connections; ++i) {
-            const std::string name = "bench" + std::to_string(i);
-            int64_t id = 0;
-            stores->accounts.create(name, name + "@bench.test", "unused", 0, id);
-            qp::server::StoredCharacter c;
-            c.playerId = id;
-            c.name = qp::gbk("道友") + std::to_string(i);
-            c.sex = qp::gbk("男性");
-            c.race = qp::gbk("人族");
-            c.place = "qingping_town";
-            c.realm = 0;
-            c.lifespan = 120;
-            c.createdAt = c.cultivationAt = c.seenAt = c.lifeAt = now;
-            stores->characters.create(c, qp::server::characterRules::nameKey(c.name));
-            Player& p = players[static_cast<std::size_t>(i)];
-            p.id = qp::decimal(id);
-            p.ticket = qp::server::ticket::generate();
-            stores->sessions.create(qp::server::ticket::hash(p.ticket), id, 0, now);
-        }
-        if (!transaction.commit()) {
-            std::cerr << "cannot store the set-up\n";
-            return 1;
+        for (std::size_t i = 0; i < seeded.size(); ++i) {
+            players[i].id = seeded[i].idText;
+            players[i].ticket = seeded[i].ticket;
         }
     }
     qp::server::ServerConfig config;

@@ -9,10 +9,10 @@
 //   bench_store_durable [--writers N] [--seconds S] [--rounds R]
 #include "common/Flags.h"
 #include "common/LocalRedis.h"
+#include "net/Asio.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
 
-#include <asio/io_context.hpp>
 #include <spdlog/spdlog.h>
 
 #include <atomic>

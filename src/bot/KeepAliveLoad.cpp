@@ -1,17 +1,12 @@
 #include "bot/KeepAliveLoad.h"
 
+#include "net/Asio.h"
 #include "net/FrameAssembler.h"
 #include "net/Framing.h"
 #include "protocol/Envelope.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
-
-#include <asio/connect.hpp>
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/write.hpp>
 
 #include <array>
 #include <functional>
@@ -57,7 +52,10 @@ public:
         m_socket.close(ignored);
     }
 
-    void keepAlive() { send(envelope::CLASS_REQUEST, "08", m_id); }
+    void repeat() {
+        const auto& options = m_shared.options;
+        send(envelope::CLASS_REQUEST, options.code, options.data ? options.data(m_id, m_sent++) : m_id);
+    }
 
 private:
     void send(ByteView cls, ByteView code, ByteView data) {
@@ -109,9 +107,9 @@ private:
             if (++m_shared.ready + m_shared.failed == static_cast<int>(m_shared.options.accounts.size())) {
                 m_shared.onAllReady();
             }
-            send(envelope::CLASS_REQUEST, "08", m_id);
-        } else if (message.cls == envelope::CLASS_REQUEST && message.code == "08") {
-            if (message.data == "-1") {
+            repeat();
+        } else if (message.cls == envelope::CLASS_REQUEST && message.code == m_shared.options.code) {
+            if (message.data == "0" || message.data.starts_with('-')) {
                 return fail();
             }
             if (m_shared.measuring) {
@@ -120,7 +118,7 @@ private:
             if (m_shared.paused) {
                 m_shared.idle.push_back(this);
             } else if (!m_shared.stopping) {
-                keepAlive();
+                repeat();
             }
         }
     }
@@ -148,6 +146,7 @@ private:
     ByteSet m_ticket;
     ByteSet m_id;
     int64_t m_counter = 0;
+    int64_t m_sent = 0;
     bool m_failed = false;
 };
 
@@ -206,7 +205,7 @@ KeepAliveLoad::Result KeepAliveLoad::run(const Options& options) {
                     }
                     shared.paused = false;
                     for (LoadConnection* c : std::exchange(shared.idle, {})) {
-                        c->keepAlive();
+                        c->repeat();
                     }
                     measureRound();
                 });

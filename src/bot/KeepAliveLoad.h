@@ -12,14 +12,18 @@
 namespace qp::bot {
 
 // Load for the server: many bot connections on one thread (Asio), each opening a session,
-// logging in and then sending keep-alive "08" requests back to back, one at a time, as fast as
-// the replies come. Counts the replies of a measured period after a warm-up.
+// logging in and then sending one request back to back, one at a time, as fast as the replies
+// come: keep-alive "08", or whatever `code` and `data` say. Counts the replies of a measured
+// period after a warm-up; a refusal ("0" or a negative value) counts the connection as failed.
 class KeepAliveLoad {
 public:
     struct Options {
         std::string host = "127.0.0.1";
         uint16_t port = 0;
         std::vector<std::pair<ByteSet, ByteSet>> accounts; // one connection per account and password
+        ByteSet code = "08";
+        // The data of a connection's n-th request (from 0), given the player's id; empty: the id.
+        std::function<ByteSet(ByteView id, int64_t n)> data;
         std::chrono::milliseconds warmUp{500};
         std::chrono::milliseconds measure{5000};
         std::chrono::seconds setUpLimit{120};

@@ -56,6 +56,14 @@ int main(int argc, char** argv) {
                    "output queued for one connection before it is dropped as a reader that does not read")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    app.add_option("--network-threads", config.networkThreads,
+                   "threads the connections are spread over, 0 for one per core")
+        ->capture_default_str();
+    long busyTurnMs = static_cast<long>(config.busyTurn.count());
+    app.add_option("--busy-turn-ms", busyTurnMs,
+                   "a busy network thread writes at most this often (one write a connection for all it got)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
     app.add_option("--world", config.worldFile, "world file (TOML); default: the one built into the server");
     uint16_t httpPort = 0;
     auto* httpPortOption =
@@ -77,6 +85,7 @@ int main(int argc, char** argv) {
     }
 
     config.keepAliveInterval = std::chrono::milliseconds(keepAliveMs);
+    config.busyTurn = std::chrono::milliseconds(busyTurnMs);
     config.departureGrace = std::chrono::milliseconds(departureGraceMs);
     limits.sessionDeadline = std::chrono::milliseconds(sessionDeadlineMs);
     limits.messageDeadline = std::chrono::milliseconds(messageDeadlineMs);

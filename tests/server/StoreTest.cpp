@@ -1,9 +1,8 @@
+#include "net/Asio.h"
 #include "server/session/SessionRegistry.h"
 #include "server/store/Schema.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
-
-#include <asio/io_context.hpp>
 
 #include <gtest/gtest.h>
 

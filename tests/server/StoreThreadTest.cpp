@@ -3,13 +3,13 @@
 #include "TestServer.h"
 #include "WriteLock.h"
 
+#include "net/Asio.h"
 #include "protocol/Envelope.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
 
-#include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include <stdexcept>

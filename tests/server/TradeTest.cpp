@@ -216,9 +216,11 @@ TEST_F(HostileTrade, NothingMovesUnlessBothConfirmedWhatTheServerHolds) {
                  EXPECT_NE(T::push(*bot, "08"), "none");
                  EXPECT_NE(T::push(*bot, "08"), "none");
              }
+             // Two players' messages reach the world in no set order (their connections may be
+             // served by two network threads): the second confirms once the first is heard.
              T::confirm(a, b);
-             T::confirm(b, a);
              EXPECT_EQ(T::push(a, "10"), id(a));
+             T::confirm(b, a);
              EXPECT_EQ(T::push(a, "10"), id(b));
              const ByteSet herbs = summaryRow(entry(s.herbs, "灵草", 2, 3, LINGCAO));
              T::sendSummary(b, a, summaryRow(entry(s.ore, "铁矿", 1, 2, TIEKUANG)), herbs);
@@ -301,9 +303,11 @@ TEST_F(HostileTrade, NothingMovesUnlessBothConfirmedWhatTheServerHolds) {
                  EXPECT_NE(T::push(*bot, "08"), "none");
                  EXPECT_NE(T::push(*bot, "08"), "none");
              }
+             // Two players' messages reach the world in no set order (their connections may be
+             // served by two network threads): the second confirms once the first is heard.
              T::confirm(a, b);
-             T::confirm(b, a);
              EXPECT_EQ(T::push(a, "10"), id(a));
+             T::confirm(b, a);
              EXPECT_EQ(T::push(a, "10"), id(b));
              const ByteSet iron = summaryRow(entry(s.iron, "寒铁", 1, 2, HANTIE));
              const ByteSet herbs = summaryRow(entry(s.bobHerbs, "灵草", 1, 3, LINGCAO));

@@ -57,4 +57,18 @@ ByteSet frameBody(ByteView number, ByteView body) {
     return out;
 }
 
+bool appendSingleFramePrefix(ByteSet& out, ByteView number, std::size_t bodyBytes) {
+    const ByteSet length = decimal(static_cast<int64_t>(bodyBytes));
+    const std::size_t total = 2 * (4 + number.size() + 1) + 1 + length.size() + bodyBytes; // tags + body
+    if (total > MAX_PIECE_BYTES) {
+        return false;
+    }
+    out.append(FRAME_MAGIC).append(number.substr(0, 4));
+    le::putU32(out, static_cast<uint32_t>(total));
+    le::putU32(out, 0);
+    le::putU32(out, static_cast<uint32_t>(total));
+    out.append("<Msg").append(number).append(">").append(length).append("</Msg").append(number).append(">");
+    return true;
+}
+
 } // namespace qp::framing

@@ -1,12 +1,12 @@
 #include "server/network/Connection.h"
 
+#include "net/Asio.h"
 #include "protocol/Envelope.h"
 #include "server/log/LogThrottle.h"
 #include "server/network/ByteBudget.h"
 #include "server/requests/Request.h"
 #include "server/requests/RequestRouter.h"
 
-#include <asio/write.hpp>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -19,11 +19,19 @@ LogThrottle g_badInputLog;
 LogThrottle g_limitLog;
 LogThrottle g_deadlineLog;
 
+// The buffers of one gathered write, kept by the connection: Asio copies only this view.
+struct BufferList {
+    const asio::const_buffer* first;
+    const asio::const_buffer* last;
+    const asio::const_buffer* begin() const { return first; }
+    const asio::const_buffer* end() const { return last; }
+};
+
 } // namespace
 
-Connection::Connection(asio::ip::tcp::socket socket, std::string address, RequestRouter& router, Limits limits,
-                       ByteBudget& inputBudget, std::function<void(Connection*)> onClosed)
-    : m_socket(std::move(socket)), m_router(router), m_limits(limits), m_inputBudget(inputBudget),
+Connection::Connection(asio::ip::tcp::socket socket, std::string address, NetLoop& loop, RequestRouter& router,
+                       Limits limits, ByteBudget& inputBudget, std::function<void(Connection&)> onClosed)
+    : m_socket(std::move(socket)), m_loop(loop), m_router(router), m_limits(limits), m_inputBudget(inputBudget),
       m_onClosed(std::move(onClosed)), m_deadlineTimer(m_socket.get_executor()) {
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
@@ -31,8 +39,89 @@ Connection::Connection(asio::ip::tcp::socket socket, std::string address, Reques
 }
 
 void Connection::start() {
+    std::error_code ignored;
+    m_socket.non_blocking(true, ignored); // a write takes what fits and returns
     armDeadline();
     readMore();
+}
+
+// ---- what the world asks, on the world's thread
+
+void Connection::ask(NetLoop::Delivery::Op op, SharedBytes shared, ByteSet plain) {
+    auto self = shared_from_this();
+    if (!m_loop.world().get_executor().running_in_this_thread()) {
+        // Asked on another thread (a reply let go elsewhere): through the world's thread, so that
+        // it keeps its place among everything else the world asks of this connection.
+        asio::post(m_loop.world(),
+                   [self = std::move(self), op, shared = std::move(shared), plain = std::move(plain)]() mutable {
+                       self->ask(op, std::move(shared), std::move(plain));
+                   });
+        return;
+    }
+    m_loop.fromWorld({std::move(self), op, std::move(shared), std::move(plain)});
+}
+
+void Connection::send(ByteView cls, ByteView code, ByteView data) {
+    if (isOpen()) {
+        // Sealed (compressed) on the network thread, not the world's.
+        ask(NetLoop::Delivery::Op::Plain, {}, envelope::buildPlain(cls, code, data, std::nullopt));
+    }
+}
+
+void Connection::sendShared(SharedBytes wire) {
+    if (isOpen()) {
+        ask(NetLoop::Delivery::Op::Shared, std::move(wire));
+    }
+}
+
+void Connection::closeAfterSending() {
+    ask(NetLoop::Delivery::Op::Stop);
+}
+
+void Connection::beginRequest() {
+    ask(NetLoop::Delivery::Op::Begin);
+}
+
+void Connection::endRequest() {
+    ask(NetLoop::Delivery::Op::End);
+}
+
+// ---- the loop's thread
+
+void Connection::take(NetLoop::Delivery& delivery) {
+    using Op = NetLoop::Delivery::Op;
+    switch (delivery.op) {
+    case Op::Shared:
+        if (m_open) {
+            queue(std::move(delivery.shared));
+        }
+        return;
+    case Op::Plain:
+        if (m_open) {
+            ByteSet wire = envelope::seal(delivery.plain, m_limits.sealLevel);
+            if (wire.empty()) {
+                spdlog::error("connection: cannot seal a message");
+                return;
+            }
+            queue(std::make_shared<const ByteSet>(std::move(wire)));
+        }
+        return;
+    case Op::Begin:
+        ++m_inHand;
+        return;
+    case Op::End:
+        --m_inHand;
+        break;
+    case Op::Routed:
+        --m_atWorld;
+        break;
+    case Op::Stop:
+        stopReading();
+        return;
+    }
+    if (m_stopping) {
+        closeWhenIdle();
+    }
 }
 
 void Connection::readMore() {
@@ -101,7 +190,7 @@ bool Connection::accountInput() {
 
 Peer::Clock::time_point Connection::deadline() const {
     auto at = Clock::time_point::max();
-    if (!session()) {
+    if (!hasSession()) {
         at = m_openedAt + m_limits.network.sessionDeadline;
     }
     if (m_unfinishedSince) {
@@ -137,8 +226,8 @@ void Connection::onDeadline() {
         close();
         return;
     }
-    if (!session() && now >= m_openedAt + m_limits.network.sessionDeadline) {
-        if (m_inHand > 0) {
+    if (!hasSession() && now >= m_openedAt + m_limits.network.sessionDeadline) {
+        if (m_inHand > 0 || m_atWorld > 0) {
             // The server still works on its request (a session may be on its way): not its fault.
             m_openedAt = now;
         } else {
@@ -161,8 +250,14 @@ void Connection::handle(framing::AssemblerEvent& event) {
             close();
             return;
         }
-        m_lastHeard = Clock::now();
-        m_router.route(shared_from_this(), std::move(*request));
+        m_lastHeard.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        // The world takes the messages of one connection in the order they came; until it has
+        // taken this one, the connection counts it as in hand.
+        ++m_atWorld;
+        asio::post(m_loop.world(), [self = shared_from_this(), request = std::move(*request)]() mutable {
+            self->m_router.route(self, std::move(request));
+            self->ask(NetLoop::Delivery::Op::Routed);
+        });
         return;
     }
     case Type::Disconnect:
@@ -176,40 +271,74 @@ void Connection::handle(framing::AssemblerEvent& event) {
     }
 }
 
-void Connection::send(ByteView cls, ByteView code, ByteView data) {
-    if (!m_open) {
-        return;
+void Connection::queue(SharedBytes body) {
+    const ByteSet number = m_numbers.next();
+    Piece piece;
+    piece.prefixAt = static_cast<uint32_t>(m_queued.prefixes.size());
+    if (framing::appendSingleFramePrefix(m_queued.prefixes, number, body->size())) {
+        piece.prefixBytes = static_cast<uint32_t>(m_queued.prefixes.size()) - piece.prefixAt;
+        piece.body = std::move(body);
+    } else {
+        // Longer than one frame: its frames are built for this connection alone.
+        piece.body = std::make_shared<const ByteSet>(framing::frameBody(number, *body));
     }
-    const ByteSet wire = envelope::seal(envelope::buildPlain(cls, code, data, std::nullopt), m_limits.sealLevel);
-    if (wire.empty()) {
-        spdlog::error("connection: cannot seal a {}{} message", cls, code);
-        return;
-    }
-    sendSealed(wire);
-}
-
-void Connection::sendSealed(ByteView wire) {
-    if (!m_open) {
-        return;
-    }
-    m_pending += framing::frameBody(m_numbers.next(), wire);
-    if (m_pending.size() + m_writing.size() > m_limits.network.maxQueuedOutputBytes) {
+    m_queued.bytes += piece.prefixBytes + piece.body->size();
+    m_queued.pieces.push_back(std::move(piece));
+    if (m_queued.bytes + m_writing.bytes > m_limits.network.maxQueuedOutputBytes) {
         g_limitLog.warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
                         address(), m_limits.network.maxQueuedOutputBytes);
-        const auto self = shared_from_this(); // the server lets go of it while it closes
         close();
         return;
     }
-    flush();
+    if (!m_flushSoon) {
+        m_flushSoon = true;
+        m_loop.flushSoon(this);
+    }
 }
 
 void Connection::flush() {
-    if (!m_open || !m_writing.empty() || m_pending.empty()) {
+    m_flushSoon = false;
+    if (!m_open || m_writeInFlight || m_queued.pieces.empty()) {
         return;
     }
-    m_writing.swap(m_pending);
-    asio::async_write(m_socket, asio::buffer(m_writing),
+    std::swap(m_writing, m_queued);
+    m_buffers.clear();
+    for (const Piece& piece : m_writing.pieces) {
+        if (piece.prefixBytes > 0) {
+            m_buffers.emplace_back(m_writing.prefixes.data() + piece.prefixAt, piece.prefixBytes);
+        }
+        m_buffers.emplace_back(piece.body->data(), piece.body->size());
+    }
+    // One gathered write, at once; only what the socket does not take waits for it (and costs a
+    // completion handler).
+    std::error_code error;
+    std::size_t written = m_socket.write_some(BufferList{m_buffers.data(), m_buffers.data() + m_buffers.size()}, error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        error.clear();
+        written = 0;
+    }
+    if (error) {
+        m_writing.clear();
+        close();
+        return;
+    }
+    if (written == m_writing.bytes) {
+        m_writing.clear();
+        if (m_stopping) {
+            closeWhenIdle();
+        }
+        return;
+    }
+    std::size_t first = 0;
+    while (written >= m_buffers[first].size()) {
+        written -= m_buffers[first].size();
+        ++first;
+    }
+    m_buffers[first] += written;
+    m_writeInFlight = true;
+    asio::async_write(m_socket, BufferList{m_buffers.data() + first, m_buffers.data() + m_buffers.size()},
                       [self = shared_from_this()](const std::error_code& error, std::size_t) {
+                          self->m_writeInFlight = false;
                           self->m_writing.clear();
                           if (error) {
                               self->close();
@@ -222,13 +351,6 @@ void Connection::flush() {
                       });
 }
 
-void Connection::endRequest() {
-    --m_inHand;
-    if (m_stopping) {
-        closeWhenIdle();
-    }
-}
-
 void Connection::stopReading() {
     if (!m_open || m_stopping) {
         return;
@@ -239,8 +361,12 @@ void Connection::stopReading() {
     closeWhenIdle();
 }
 
+bool Connection::idle() const {
+    return m_inHand <= 0 && m_atWorld <= 0 && !m_writeInFlight && m_queued.pieces.empty();
+}
+
 void Connection::closeWhenIdle() {
-    if (m_open && m_inHand == 0 && m_writing.empty() && m_pending.empty()) {
+    if (m_open && idle()) {
         close();
     }
 }
@@ -254,13 +380,13 @@ void Connection::close() {
     m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     m_socket.close(ignored);
     m_deadlineTimer.cancel();
-    m_pending.clear();
+    m_queued.clear(); // what is being written stays until its write ends
     m_inputBudget.give(m_inputTaken);
     m_inputTaken = 0;
     m_assembler.reset();
     if (m_onClosed) {
         auto onClosed = std::move(m_onClosed);
-        onClosed(this);
+        onClosed(*this);
     }
 }
 

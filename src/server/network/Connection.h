@@ -1,14 +1,14 @@
 #pragma once
 
+#include "net/Asio.h"
 #include "net/FrameAssembler.h"
 #include "net/Framing.h"
+#include "server/network/NetLoop.h"
 #include "server/network/NetworkLimits.h"
 #include "server/session/Peer.h"
 
-#include <asio/ip/tcp.hpp>
-#include <asio/steady_timer.hpp>
-
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,13 +20,18 @@ namespace qp::server {
 class ByteBudget;
 class RequestRouter;
 
-// One client socket: reads frames into messages, decodes each into a request for the router,
-// and writes replies and pushes as framed, sealed messages in the order they were queued.
-// Garbage, a frame or message beyond the limits, an undecodable packet or a disconnect
-// message closes the connection; the server and other connections carry on. So do a
+// One client socket: reads frames into messages, decodes each into a request for the router on
+// the world's thread, and writes replies and pushes as framed, sealed messages in the order they
+// were queued. Garbage, a frame or message beyond the limits, an undecodable packet or a
+// disconnect message closes the connection; the server and other connections carry on. So do a
 // connection without a session after the session deadline, a message left unfinished past the
 // message deadline, input beyond this connection's or everyone's budget and a reader whose
 // queued output grows past its cap.
+//
+// Everything of a connection runs on its loop's thread; what the world asks of it (Peer) comes
+// over as the loop's deliveries, in order. Output is kept as a list of shared message bodies, each
+// behind its few bytes of frame header and tags: a push written to a thousand connections is one
+// body, and all that is queued for a connection goes out in one gathered write.
 class Connection : public Peer, public std::enable_shared_from_this<Connection> {
 public:
     struct Limits {
@@ -34,40 +39,69 @@ public:
         int sealLevel; // zlib level of outgoing packets
     };
     // `inputBudget` is shared by every connection and outlives them while the server runs.
-    Connection(asio::ip::tcp::socket socket, std::string address, RequestRouter& router, Limits limits,
-               ByteBudget& inputBudget, std::function<void(Connection*)> onClosed);
+    // `onClosed` runs on the loop's thread.
+    Connection(asio::ip::tcp::socket socket, std::string address, NetLoop& loop, RequestRouter& router, Limits limits,
+               ByteBudget& inputBudget, std::function<void(Connection&)> onClosed);
 
+    // The loop's thread.
     void start();
 
+    // Peer: the world's thread (any thread for the reads).
     void send(ByteView cls, ByteView code, ByteView data) override;
-    void sendSealed(ByteView wire) override;
-    bool isOpen() const override { return m_open; }
-    void closeAfterSending() override { stopReading(); }
-    Clock::time_point lastHeard() const override { return m_lastHeard; }
-    void beginRequest() override { ++m_inHand; }
+    void sendShared(SharedBytes wire) override;
+    bool isOpen() const override { return m_open.load(std::memory_order_relaxed); }
+    void closeAfterSending() override;
+    Clock::time_point lastHeard() const override {
+        return Clock::time_point(Clock::duration(m_lastHeard.load(std::memory_order_relaxed)));
+    }
+    void beginRequest() override;
     void endRequest() override;
 
+    // The loop's thread: one thing the world asked (NetLoop::drain), and the write of all that is
+    // queued.
+    void take(NetLoop::Delivery& delivery);
+    void flush();
     // Server stop: read nothing more, close once the requests in hand are answered and written.
     void stopReading();
     void close();
 
 private:
+    // Carries `op` to the loop, in order with everything else the world asked.
+    void ask(NetLoop::Delivery::Op op, SharedBytes shared = {}, ByteSet plain = {});
     void readMore();
     void onRead(const std::error_code& error, std::size_t bytes);
     void handle(framing::AssemblerEvent& event);
-    void flush();
+    void queue(SharedBytes body);
     void closeWhenIdle();
+    bool idle() const;
     bool accountInput();
     Clock::time_point deadline() const;
     void armDeadline();
     void onDeadline();
 
+    struct Piece {
+        SharedBytes body;
+        uint32_t prefixAt = 0; // the frame header and tags in front of it, in the prefixes
+        uint32_t prefixBytes = 0;
+    };
+    struct Output {
+        std::vector<Piece> pieces;
+        ByteSet prefixes;
+        std::size_t bytes = 0;
+        void clear() {
+            pieces.clear();
+            prefixes.clear();
+            bytes = 0;
+        }
+    };
+
     asio::ip::tcp::socket m_socket;
+    NetLoop& m_loop;
     RequestRouter& m_router;
     Limits m_limits;
     ByteBudget& m_inputBudget;
     std::size_t m_inputTaken = 0; // this connection's share of the input budget
-    std::function<void(Connection*)> m_onClosed;
+    std::function<void(Connection&)> m_onClosed;
     asio::steady_timer m_deadlineTimer;
     bool m_deadlineArmed = false;
     Clock::time_point m_openedAt = Clock::now();
@@ -75,12 +109,16 @@ private:
     framing::FrameAssembler m_assembler;
     framing::MessageNumbers m_numbers;
     std::array<char, 16384> m_readBuffer{};
-    ByteSet m_pending; // framed messages waiting for the socket
-    ByteSet m_writing; // what the socket is writing now
-    bool m_open = true;
+    Output m_queued;  // waiting for the socket
+    Output m_writing; // what the socket is writing now
+    std::vector<asio::const_buffer> m_buffers;
+    bool m_writeInFlight = false;
+    bool m_flushSoon = false;
+    std::atomic<bool> m_open{true};
     bool m_stopping = false;
-    int m_inHand = 0;
-    Clock::time_point m_lastHeard = Clock::now();
+    int m_inHand = 0;  // requests the world works on (Begin/End)
+    int m_atWorld = 0; // messages passed to the world and not yet taken (Routed)
+    std::atomic<Clock::rep> m_lastHeard{Clock::now().time_since_epoch().count()};
 };
 
 } // namespace qp::server

@@ -8,6 +8,7 @@ ConnectionLimiter::ConnectionLimiter(std::size_t maxTotal, std::size_t maxPerAdd
     : m_maxTotal(maxTotal), m_maxPerAddress(maxPerAddress) {}
 
 ConnectionLimiter::Verdict ConnectionLimiter::admit(const std::string& address) {
+    std::lock_guard lock(m_mutex);
     if (m_total >= m_maxTotal) {
         return Verdict::ServerFull;
     }
@@ -22,6 +23,7 @@ ConnectionLimiter::Verdict ConnectionLimiter::admit(const std::string& address) 
 }
 
 void ConnectionLimiter::release(const std::string& address) {
+    std::lock_guard lock(m_mutex);
     const auto found = m_perAddress.find(address);
     if (found == m_perAddress.end() || found->second == 0) {
         return;
@@ -30,6 +32,11 @@ void ConnectionLimiter::release(const std::string& address) {
         m_perAddress.erase(found);
     }
     --m_total;
+}
+
+std::size_t ConnectionLimiter::total() const {
+    std::lock_guard lock(m_mutex);
+    return m_total;
 }
 
 std::size_t ConnectionLimiter::descriptorRoom(std::size_t reserve) {

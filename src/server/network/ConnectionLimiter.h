@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
 namespace qp::server {
 
 // Counts open connections in total and per IP address and decides whether one more may open.
-// Every admitted connection is released exactly once when it closes.
+// Every admitted connection is released exactly once when it closes. Any thread.
 class ConnectionLimiter {
 public:
     enum class Verdict { Admitted, ServerFull, AddressFull };
@@ -17,7 +18,7 @@ public:
     Verdict admit(const std::string& address);
     void release(const std::string& address);
 
-    std::size_t total() const { return m_total; }
+    std::size_t total() const;
     std::size_t maxTotal() const { return m_maxTotal; }
 
     // How many connections the process's descriptor limit leaves room for, after raising the
@@ -25,6 +26,7 @@ public:
     static std::size_t descriptorRoom(std::size_t reserve);
 
 private:
+    mutable std::mutex m_mutex;
     std::size_t m_maxTotal;
     std::size_t m_maxPerAddress;
     std::size_t m_total = 0;

@@ -1,9 +1,11 @@
 #include "server/network/Server.h"
 
+#include "net/Asio.h"
 #include "protocol/Envelope.h"
 #include "server/content/ContentStore.h"
 #include "server/log/LogThrottle.h"
 #include "server/network/Connection.h"
+#include "server/network/NetLoop.h"
 #include "server/requests/RequestRouter.h"
 #include "server/requests/ServerContext.h"
 #include "server/security/LoginThrottle.h"
@@ -14,7 +16,6 @@
 #include "server/store/Stores.h"
 #include "server/world/Game.h"
 
-#include <asio/post.hpp>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -65,6 +66,10 @@ Server::Server(ServerConfig config) : m_config(std::move(config)) {}
 Server::~Server() {
     stop();
     wait();
+    // Started but never run: the network threads never ran either.
+    m_acceptor.reset();
+    m_acceptTimer.reset();
+    m_loops.clear();
     // Hash jobs may still hold work on the io_context; they end with the pool. The store's
     // thread ends before the database closes.
     m_services.reset();
@@ -138,19 +143,28 @@ bool Server::start(std::string& error) {
         return false;
     }
     const asio::ip::tcp::endpoint endpoint(address, m_config.port);
-    m_acceptor.open(endpoint.protocol(), ec);
+    unsigned loops = m_config.networkThreads ? m_config.networkThreads : std::thread::hardware_concurrency();
+    for (unsigned i = 0; i < std::max(loops, 1u); ++i) {
+        m_loops.push_back(std::make_unique<NetLoop>(i, m_io, m_config.busyTurn));
+    }
+    m_acceptor = std::make_unique<asio::ip::tcp::acceptor>(m_loops.front()->context());
+    m_acceptTimer = std::make_unique<asio::steady_timer>(m_loops.front()->context());
+    m_acceptor->open(endpoint.protocol(), ec);
     if (!ec) {
-        m_acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
-        m_acceptor.bind(endpoint, ec);
+        m_acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+        m_acceptor->bind(endpoint, ec);
     }
     if (!ec) {
-        m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        m_acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    }
+    if (!ec) {
+        m_acceptor->non_blocking(true, ec); // a batch of accepts ends when none is waiting
     }
     if (ec) {
         error = "cannot listen on " + m_config.host + ":" + std::to_string(m_config.port) + ": " + ec.message();
         return false;
     }
-    m_port = m_acceptor.local_endpoint().port();
+    m_port = m_acceptor->local_endpoint().port();
     // Descriptors kept for the database and its journal, the log, the signal and timer
     // machinery and whatever else the process opens besides connections.
     constexpr std::size_t DESCRIPTOR_RESERVE = 64;
@@ -173,6 +187,7 @@ bool Server::start(std::string& error) {
         });
     }
     m_started = true;
+    m_worldOpen.emplace(m_io.get_executor());
     accept();
     schedulePersist();
     scheduleSettingsCheck();
@@ -181,16 +196,36 @@ bool Server::start(std::string& error) {
 }
 
 void Server::accept() {
-    m_acceptor.async_accept([this](const std::error_code& error, asio::ip::tcp::socket socket) {
-        if (m_stopping || !m_acceptor.is_open() || error == asio::error::operation_aborted) {
+    m_acceptor->async_wait(asio::ip::tcp::acceptor::wait_read, [this](const std::error_code& error) {
+        if (!m_acceptor->is_open() || error == asio::error::operation_aborted) {
             return;
         }
         if (error) {
             acceptLater(error);
             return;
         }
-        m_acceptRetry = std::chrono::milliseconds(0);
-        admit(std::move(socket));
+        // A batch per turn: under load the network thread still takes many connections a
+        // second, and the others' turns are not held up by a long row of them.
+        constexpr int ACCEPT_BATCH = 64;
+        for (int i = 0; i < ACCEPT_BATCH; ++i) {
+            NetLoop& loop = *m_loops[m_nextLoop];
+            asio::ip::tcp::socket socket(loop.context());
+            std::error_code ec;
+            m_acceptor->accept(socket, ec);
+            if (ec == asio::error::would_block || ec == asio::error::try_again) {
+                break;
+            }
+            if (ec == asio::error::connection_aborted) {
+                continue; // gone before it was taken
+            }
+            if (ec) {
+                acceptLater(ec);
+                return;
+            }
+            m_acceptRetry = std::chrono::milliseconds(0);
+            m_nextLoop = (m_nextLoop + 1) % m_loops.size();
+            admit(std::move(socket), loop);
+        }
         accept();
     });
 }
@@ -203,15 +238,15 @@ void Server::acceptLater(const std::error_code& error) {
     m_acceptRetry =
         m_acceptRetry.count() == 0 ? limits.acceptRetryFirst : std::min(m_acceptRetry * 2, limits.acceptRetryLongest);
     g_acceptLog.warn("accept: {}; trying again in {} ms", error.message(), m_acceptRetry.count());
-    m_acceptTimer.expires_after(m_acceptRetry);
-    m_acceptTimer.async_wait([this](const std::error_code& e) {
-        if (!e && !m_stopping) {
+    m_acceptTimer->expires_after(m_acceptRetry);
+    m_acceptTimer->async_wait([this](const std::error_code& e) {
+        if (!e && m_acceptor->is_open()) {
             accept();
         }
     });
 }
 
-void Server::admit(asio::ip::tcp::socket socket) {
+void Server::admit(asio::ip::tcp::socket socket, NetLoop& loop) {
     std::error_code ec;
     const auto remote = socket.remote_endpoint(ec);
     if (ec) {
@@ -229,18 +264,27 @@ void Server::admit(asio::ip::tcp::socket socket) {
                           m_config.limits.maxConnectionsPerAddress);
         return;
     }
-    auto connection = std::make_shared<Connection>(std::move(socket), std::move(address), m_services->router,
-                                                   Connection::Limits{m_config.limits, m_config.sealLevel},
-                                                   *m_inputBudget, [this](Connection* closed) {
-                                                       m_limiter->release(closed->address());
-                                                       departed(*closed);
-                                                       m_connections.erase(closed);
-                                                       if (m_stopping) {
-                                                           finishStopWhenIdle();
-                                                       }
-                                                   });
-    m_connections.emplace(connection.get(), connection);
-    connection->start();
+    ++m_openConnections;
+    auto connection = std::make_shared<Connection>(
+        std::move(socket), std::move(address), loop, m_services->router,
+        Connection::Limits{m_config.limits, m_config.sealLevel}, *m_inputBudget, [this, &loop](Connection& closed) {
+            auto self = closed.shared_from_this();
+            m_limiter->release(closed.address());
+            loop.remove(&closed);
+            --m_openConnections;
+            asio::post(m_io, [this, self = std::move(self)] { connectionClosed(self); });
+        });
+    asio::post(loop.context(), [&loop, connection = std::move(connection)] {
+        loop.add(connection);
+        connection->start();
+    });
+}
+
+void Server::connectionClosed(const std::shared_ptr<Connection>& closed) {
+    departed(*closed);
+    if (m_stopping) {
+        finishStopWhenIdle();
+    }
 }
 
 void Server::schedulePersist() {
@@ -368,9 +412,16 @@ void Server::run() {
     if (!m_started) {
         return;
     }
+    for (auto& loop : m_loops) {
+        loop->runInBackground();
+    }
     // Returns once every connection is closed, every request in hand answered and the sessions'
     // counters stored (finishStopWhenIdle).
     m_io.run();
+    // Nothing is left on the network threads: no connection, no acceptor.
+    for (auto& loop : m_loops) {
+        loop->finish();
+    }
     m_services->hasher.join();
     m_services->store.stop();
     // What the store finished last hands its results over here.
@@ -401,10 +452,8 @@ void Server::beginStop() {
     }
     m_stopping = true;
     std::error_code ignored;
-    m_acceptor.close(ignored);
     m_signals.cancel(ignored);
     m_persistTimer.cancel();
-    m_acceptTimer.cancel();
     m_game->stopPictures();
     m_settingsTimer.cancel();
     m_sweepTimer.cancel();
@@ -415,30 +464,43 @@ void Server::beginStop() {
             return;
         }
         spdlog::warn("stop: requests still in hand after the deadline, closing every connection");
-        std::vector<std::shared_ptr<Connection>> open;
-        for (auto& [raw, connection] : m_connections) {
-            open.push_back(connection);
-        }
-        for (auto& connection : open) {
-            connection->close();
+        for (auto& loop : m_loops) {
+            asio::post(loop->context(), [&loop = *loop] {
+                for (auto& connection : loop.connections()) {
+                    connection->close();
+                }
+            });
         }
     });
-    std::vector<std::shared_ptr<Connection>> open;
-    for (auto& [raw, connection] : m_connections) {
-        open.push_back(connection);
+    asio::post(m_loops.front()->context(), [this] { stopAccepting(); });
+}
+
+// Network thread 0: no new connections; then every network thread stops reading its
+// connections (after any connection it was handed before).
+void Server::stopAccepting() {
+    std::error_code ignored;
+    m_acceptor->close(ignored);
+    m_acceptTimer->cancel();
+    for (auto& loop : m_loops) {
+        asio::post(loop->context(), [&loop = *loop] {
+            for (auto& connection : loop.connections()) {
+                connection->stopReading();
+            }
+        });
     }
-    for (auto& connection : open) {
-        connection->stopReading();
-    }
-    finishStopWhenIdle();
+    asio::post(m_io, [this] {
+        m_acceptorClosed = true;
+        finishStopWhenIdle();
+    });
 }
 
 void Server::finishStopWhenIdle() {
-    if (m_connections.empty() && !m_finalPersist) {
+    if (m_acceptorClosed && m_openConnections.load() == 0 && !m_finalPersist) {
         m_finalPersist = true;
         m_stopTimer.cancel();
         // Keep what the connections used; the pending work keeps the io_context running.
         m_services->sessions.persist(wallClock());
+        m_worldOpen.reset();
     }
 }
 

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "net/Asio.h"
 #include "server/network/ByteBudget.h"
 #include "server/network/ConnectionLimiter.h"
 #include "server/network/ServerConfig.h"
 #include "text/ByteSet.h"
-
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/signal_set.hpp>
-#include <asio/steady_timer.hpp>
 
 #include <atomic>
 #include <functional>
@@ -16,11 +12,12 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
+#include <vector>
 
 namespace qp::server {
 
 class Connection;
+class NetLoop;
 class ContentStore;
 class Game;
 class RequestRouter;
@@ -28,11 +25,15 @@ class SessionRegistry;
 struct ServerContext;
 struct Stores;
 
-// The game server: one io_context on one thread serves every connection; password hashes run
-// on a small pool beside it and the database on the store's own thread (StoreQueue), so the
-// network thread never waits on disk. start() opens the database and listens; run() serves until
-// stop(). A stop accepts no more connections, answers the requests in hand, stores the sessions'
-// counters, then closes the database.
+// The game server. The world (every request handler, the sessions, who is where, the timers)
+// lives on one thread, the server's own (run()): its state has one owner and needs no locks. The
+// connections are spread over the network threads (NetLoop, one per core unless the config says
+// otherwise), which read, decode, seal and write and hand each message to the world's thread;
+// what the world sends comes back to them in one batch per turn of its loop. Password hashes run
+// on a small pool and the database on the store's own thread (StoreQueue); both hand their
+// results back to the world's thread, so no thread ever waits on disk. start() opens the database
+// and listens; run() serves until stop(). A stop accepts no more connections, answers the
+// requests in hand, stores the sessions' counters, then closes the database.
 class Server {
 public:
     explicit Server(ServerConfig config);
@@ -64,9 +65,13 @@ public:
     void reloadSettings();
 
 private:
+    // Network thread 0 accepts, several connections a turn, and hands each to a network thread.
     void accept();
     void acceptLater(const std::error_code& error);
-    void admit(asio::ip::tcp::socket socket);
+    void admit(asio::ip::tcp::socket socket, NetLoop& loop);
+    void stopAccepting();
+    // The world's thread, after a connection closed on its network thread.
+    void connectionClosed(const std::shared_ptr<Connection>& closed);
     void schedulePersist();
     void scheduleSettingsCheck();
     void scheduleSweep();
@@ -80,14 +85,20 @@ private:
     int64_t wallClock() const;
 
     ServerConfig m_config;
-    asio::io_context m_io{1};
-    asio::ip::tcp::acceptor m_acceptor{m_io};
+    asio::io_context m_io{1}; // the world's
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> m_worldOpen;
     asio::signal_set m_signals{m_io};
     asio::steady_timer m_persistTimer{m_io};
     asio::steady_timer m_stopTimer{m_io};
-    asio::steady_timer m_acceptTimer{m_io};
+    std::vector<std::unique_ptr<NetLoop>> m_loops;
+    // Network thread 0's.
+    std::unique_ptr<asio::ip::tcp::acceptor> m_acceptor;
+    std::unique_ptr<asio::steady_timer> m_acceptTimer;
     std::chrono::milliseconds m_acceptRetry{0}; // the wait after the last failed accept
+    std::size_t m_nextLoop = 0;
     std::atomic<uint64_t> m_acceptFailures{0};
+    std::atomic<std::size_t> m_openConnections{0};
+    bool m_acceptorClosed = false; // the world's: network thread 0 has closed the acceptor
     std::unique_ptr<ConnectionLimiter> m_limiter;
     std::unique_ptr<ByteBudget> m_inputBudget;
     std::unique_ptr<Stores> m_stores;
@@ -101,7 +112,6 @@ private:
     bool m_finalPersist = false;
     struct Services;
     std::unique_ptr<Services> m_services;
-    std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;
     uint16_t m_port = 0;
     bool m_started = false;
     bool m_stopping = false;

@@ -25,7 +25,11 @@ struct ServerConfig {
     std::chrono::milliseconds persistInterval{2000};
     // How long a stop waits for the requests in hand before it closes every connection.
     std::chrono::milliseconds stopDeadline{10000};
-    unsigned hashThreads = 0; // 0: one per core
+    unsigned hashThreads = 0;    // 0: one per core
+    unsigned networkThreads = 0; // the threads the connections are spread over; 0: one per core
+    // A busy network thread writes what the world sent at most this often, so that a connection
+    // at a crowded place gets the pushes of that time in one write (NetLoop).
+    std::chrono::milliseconds busyTurn{25};
     // How often the operator's settings and bans are looked up again (admin commands apply after it).
     std::chrono::milliseconds settingsCheckInterval{100};
     NetworkLimits limits;

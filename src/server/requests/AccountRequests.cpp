@@ -1,5 +1,6 @@
 #include "server/requests/AccountRequests.h"
 
+#include "net/Asio.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "server/account/AccountRules.h"
@@ -8,12 +9,10 @@
 #include "server/security/LoginThrottle.h"
 #include "server/security/PasswordHasher.h"
 #include "server/session/SessionRegistry.h"
-#include "server/content/ContentStore.h"
 #include "server/store/StoreQueue.h"
 #include "server/store/Stores.h"
 #include "text/Number.h"
 
-#include <asio/steady_timer.hpp>
 #include <spdlog/spdlog.h>
 
 namespace qp::server::accountRequests {

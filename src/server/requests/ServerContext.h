@@ -1,6 +1,6 @@
 #pragma once
 
-#include <asio/any_io_executor.hpp>
+#include "net/Asio.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,9 +1,8 @@
 #include "server/security/PasswordHasher.h"
 
+#include "net/Asio.h"
 #include "server/security/Sodium.h"
 
-#include <asio/executor_work_guard.hpp>
-#include <asio/post.hpp>
 #include <sodium.h>
 
 #include <array>

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "net/Asio.h"
 #include "text/ByteSet.h"
-
-#include <asio/any_io_executor.hpp>
-#include <asio/thread_pool.hpp>
 
 #include <functional>
 #include <string>

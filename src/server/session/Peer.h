@@ -2,6 +2,7 @@
 
 #include "text/ByteSet.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -10,8 +11,16 @@ namespace qp::server {
 
 struct Session;
 
+// Bytes written once and shared by every connection they go to (a push to a place).
+using SharedBytes = std::shared_ptr<const ByteSet>;
+
 // One connected client as the request handlers see it: somewhere to send messages, whether it
 // is still connected, when it was last heard from, and the session it speaks for.
+//
+// The game's state lives on the world's thread and a connection on its network thread. Every
+// method here may be called on the world's thread; what it asks of the connection is carried
+// to the connection's own thread in the order it was asked. isOpen, lastHeard, hasSession and
+// address may be read on any thread.
 class Peer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -21,8 +30,8 @@ public:
     // Queues one message (class, code, data) for the client; nothing happens once it is closed.
     virtual void send(ByteView cls, ByteView code, ByteView data) = 0;
     // Queues a message sealed already (envelope::seal), so that one push to many connections is
-    // sealed once.
-    virtual void sendSealed(ByteView wire) = 0;
+    // sealed once and its bytes are shared.
+    virtual void sendShared(SharedBytes wire) = 0;
     virtual bool isOpen() const = 0;
     // Reads nothing more and closes once the requests in hand are answered and written.
     virtual void closeAfterSending() = 0;
@@ -32,15 +41,23 @@ public:
     virtual void beginRequest() = 0;
     virtual void endRequest() = 0;
 
+    // The world's thread only.
     const std::shared_ptr<Session>& session() const { return m_session; }
-    void setSession(std::shared_ptr<Session> session) { m_session = std::move(session); }
+    void setSession(std::shared_ptr<Session> session) {
+        m_session = std::move(session);
+        m_hasSession.store(m_session != nullptr, std::memory_order_release);
+    }
+    // Whether a session speaks through it (any thread).
+    bool hasSession() const { return m_hasSession.load(std::memory_order_acquire); }
 
-    // The client's IP address as text (login budgets are kept per address).
+    // The client's IP address as text (login budgets are kept per address); set before the
+    // connection is shared.
     const std::string& address() const { return m_address; }
     void setAddress(std::string address) { m_address = std::move(address); }
 
 private:
     std::shared_ptr<Session> m_session;
+    std::atomic<bool> m_hasSession{false};
     std::string m_address;
 };
 

@@ -39,7 +39,7 @@ void Presence::arrive(int64_t id, ByteView name, ByteView race, const std::strin
     person.name = ByteSet(name);
     person.race = ByteSet(race);
     person.place = place;
-    m_byPlace[place].insert(id);
+    m_byPlace[place].emplace(id, &person);
     announce(person, ARRIVED);
     if (!added && m_departed) {
         m_departed(id, false);
@@ -132,8 +132,8 @@ const Presence::Person* Presence::find(int64_t id) const {
 std::vector<const Presence::Person*> Presence::at(const std::string& place) const {
     std::vector<const Person*> people;
     if (const auto here = m_byPlace.find(place); here != m_byPlace.end()) {
-        for (const int64_t id : here->second) {
-            people.push_back(&m_people.at(id));
+        for (const auto& [id, person] : here->second) {
+            people.push_back(person);
         }
     }
     return people;
@@ -148,39 +148,41 @@ void Presence::announce(const Person& person, ByteView event) const {
     pushToPlace(person.place, "01", fields.build(), person.id);
 }
 
-template <typename Ids> void Presence::pushSealed(const Ids& ids, ByteView code, ByteView data, int64_t except) const {
-    ByteSet wire;
-    for (const auto& entry : ids) {
-        int64_t id;
-        if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, int64_t>) {
-            id = entry;
+// `people`: pairs of id and the person (a Person or a pointer to one).
+template <typename People>
+void Presence::pushSealed(const People& people, ByteView code, ByteView data, int64_t except) const {
+    SharedBytes wire; // sealed once, when the first recipient is found; every recipient shares it
+    for (const auto& [id, entry] : people) {
+        const Person* person;
+        if constexpr (std::is_pointer_v<std::decay_t<decltype(entry)>>) {
+            person = entry;
         } else {
-            id = entry.first;
+            person = &entry;
         }
         if (id == except) {
             continue;
         }
-        const auto person = m_people.find(id);
-        if (person == m_people.end()) {
-            continue;
-        }
-        const auto peer = person->second.peer.lock();
+        auto peer = person->peer.lock();
         if (!peer || !peer->isOpen()) {
             continue;
         }
-        if (wire.empty()) {
-            wire = envelope::seal(envelope::buildPlain(envelope::CLASS_PUSH, code, data, std::nullopt), m_sealLevel);
-            if (wire.empty()) {
+        if (!wire) {
+            ByteSet sealed =
+                envelope::seal(envelope::buildPlain(envelope::CLASS_PUSH, code, data, std::nullopt), m_sealLevel);
+            if (sealed.empty()) {
                 return;
             }
+            wire = std::make_shared<const ByteSet>(std::move(sealed));
         }
-        peer->sendSealed(wire);
+        peer->sendShared(wire);
     }
 }
 
 void Presence::pushTo(int64_t id, ByteView code, ByteView data) const {
-    const int64_t ids[] = {id};
-    pushSealed(ids, code, data, 0);
+    if (const auto it = m_people.find(id); it != m_people.end()) {
+        const std::pair<int64_t, const Person*> one[] = {{id, &it->second}};
+        pushSealed(one, code, data, 0);
+    }
 }
 
 void Presence::pushToPlace(const std::string& place, ByteView code, ByteView data, int64_t except) const {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,7 +69,8 @@ public:
 
 private:
     void announce(const Person& person, ByteView event) const;
-    template <typename Ids> void pushSealed(const Ids& ids, ByteView code, ByteView data, int64_t except) const;
+    template <typename People>
+    void pushSealed(const People& people, ByteView code, ByteView data, int64_t except) const;
 
     std::chrono::milliseconds m_window;
     std::chrono::milliseconds m_grace;
@@ -78,7 +79,9 @@ private:
     std::unordered_map<int64_t, Person> m_people;
     // Characters whose connection closed, with the time they leave.
     std::unordered_map<int64_t, Peer::Clock::time_point> m_leaving;
-    std::unordered_map<std::string, std::set<int64_t>> m_byPlace;
+    // The people at each place by id, pointing into m_people (whose entries do not move): a push
+    // to a place walks it without a lookup per recipient.
+    std::unordered_map<std::string, std::map<int64_t, Person*>> m_byPlace;
 };
 
 } // namespace qp::server

@@ -1,15 +1,16 @@
 #include "server/store/StoreQueue.h"
 
+#include "net/Asio.h"
 #include "server/store/Database.h"
 #include "server/store/Stores.h"
 
-#include <asio/post.hpp>
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <pthread.h>
 
 namespace qp::server {
 
@@ -46,6 +47,7 @@ void StoreQueue::stop() {
 }
 
 void StoreQueue::loop() {
+    ::pthread_setname_np(::pthread_self(), "qp-store"); // as `top -H` and the benchmarks show it
     std::vector<Item> batch;
     for (;;) {
         {
@@ -119,27 +121,29 @@ void StoreQueue::runBatch(std::vector<Item>& batch) {
 
 void StoreQueue::finish(std::vector<Item>& batch, const std::vector<char>& committed) {
     struct Done {
+        std::function<void(Stores&)> work;
         std::function<void(bool)> done;
         bool committed;
     };
-    auto dones = std::make_shared<std::vector<Done>>();
-    dones->reserve(batch.size());
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        dones->push_back({std::move(batch[i].done), committed[i] != 0});
-    }
     // One hand-over for the batch: the network thread runs the dones in submission order. The
-    // batch's work guards are released only after that.
+    // works go along, so that what they captured (a request's reply, its connection) is let go
+    // on the thread it belongs to, never on the store's. The batch's work guards are released
+    // only after that.
+    std::vector<Done> dones;
+    dones.reserve(batch.size());
     std::vector<asio::executor_work_guard<asio::any_io_executor>> guards;
     guards.reserve(batch.size());
-    for (auto& item : batch) {
-        guards.push_back(std::move(item.guard));
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        dones.push_back({std::move(batch[i].work), std::move(batch[i].done), committed[i] != 0});
+        guards.push_back(std::move(batch[i].guard));
     }
-    asio::post(m_executor, [dones, guards = std::move(guards)]() mutable {
-        for (auto& d : *dones) {
+    asio::post(m_executor, [dones = std::move(dones), guards = std::move(guards)]() mutable {
+        for (auto& d : dones) {
             if (d.done) {
                 d.done(d.committed);
             }
         }
+        dones.clear();
         guards.clear();
     });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <asio/any_io_executor.hpp>
-#include <asio/executor_work_guard.hpp>
+#include "net/Asio.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,5 +1,5 @@
-#include "net/FrameAssembler.h"
 #include "net/Framing.h"
+#include "net/FrameAssembler.h"
 #include "text/Hex.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,16 @@ using fr::frameHeader;
 
 std::vector<Type> types(const std::vector<fr::AssemblerEvent>& events) {
     std::vector<Type> out;
-    for (const auto& e : events) out.push_back(e.type);
+    for (const auto& e : events)
+        out.push_back(e.type);
     return out;
 }
 
 TEST(Framing, MessageNumbersWrap) {
     fr::MessageNumbers numbers;
     EXPECT_EQ(numbers.next(), "0011");
-    while (numbers.counter() < 9998) numbers.next();
+    while (numbers.counter() < 9998)
+        numbers.next();
     EXPECT_EQ(numbers.next(), "9999");
     EXPECT_EQ(numbers.next(), "0010");
     EXPECT_EQ(numbers.next(), "0011");
@@ -29,10 +31,9 @@ TEST(Framing, MessageNumbersWrap) {
 
 TEST(Framing, AbcdeIsOne45ByteFrame) {
     EXPECT_EQ(fr::buildMessage("0011", "abcde"), "<Msg0011>5</Msg0011>abcde");
-    EXPECT_EQ(qp::toHex(fr::frameBody("0011", "abcde")),
-              "454D534730303131190000000000000019000000"
-              "3C4D73673030313"
-              "13E353C2F4D7367303031313E6162636465");
+    EXPECT_EQ(qp::toHex(fr::frameBody("0011", "abcde")), "454D534730303131190000000000000019000000"
+                                                         "3C4D73673030313"
+                                                         "13E353C2F4D7367303031313E6162636465");
 }
 
 TEST(Framing, FrameBoundaries) {
@@ -47,6 +48,24 @@ TEST(Framing, FrameBoundaries) {
     }
 }
 
+// A shared body behind one connection's prefix is the same bytes as the message framed for it
+// alone, up to the largest message that fits one frame; beyond it the prefix is refused.
+TEST(Framing, SingleFramePrefixMatchesFrameBody) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{99}, std::size_t{8169},
+                                   std::size_t{8170}, std::size_t{8171}, std::size_t{20000}}) {
+        const ByteSet body(size, 'x');
+        ByteSet prefix = "kept";
+        const bool single = fr::appendSingleFramePrefix(prefix, "0042", body.size());
+        const ByteSet whole = fr::frameBody("0042", body);
+        EXPECT_EQ(single, whole.size() == fr::FRAME_HEADER_BYTES + 19 + std::to_string(size).size() + size) << size;
+        if (single) {
+            EXPECT_EQ(prefix.substr(4) + body, whole) << size;
+        } else {
+            EXPECT_EQ(prefix, "kept") << size;
+        }
+    }
+}
+
 TEST(Assembler, RoundTripsAndBigMessages) {
     for (std::size_t size : {1u, 8160u, 8200u, 30000u}) {
         const ByteSet body(size, 'b');
@@ -54,7 +73,8 @@ TEST(Assembler, RoundTripsAndBigMessages) {
         const ByteSet wire = fr::frameBody("0077", body);
         std::vector<fr::AssemblerEvent> events;
         for (std::size_t i = 0; i < wire.size(); i += 1000) {
-            for (auto& e : assembler.feed(qp::ByteView(wire).substr(i, 1000))) events.push_back(std::move(e));
+            for (auto& e : assembler.feed(qp::ByteView(wire).substr(i, 1000)))
+                events.push_back(std::move(e));
         }
         ASSERT_EQ(types(events), std::vector<Type>{Type::Message}) << size;
         EXPECT_EQ(events[0].body, body);
@@ -115,7 +135,8 @@ TEST(Assembler, MessageValidation) {
     for (const auto& c : cases) {
         fr::FrameAssembler a;
         ByteSet wire;
-        for (const auto& f : fr::buildFrames("0011", c.message)) wire += f;
+        for (const auto& f : fr::buildFrames("0011", c.message))
+            wire += f;
         const auto events = a.feed(wire);
         EXPECT_EQ(types(events), c.expected) << c.name;
         if (!events.empty() && events[0].type == Type::Message) {

@@ -1,0 +1,121 @@
+#include "server/network/NetLoop.h"
+
+#include "server/network/Connection.h"
+
+#include <pthread.h>
+
+namespace qp::server {
+
+NetLoop::NetLoop(unsigned index, asio::io_context& world, std::chrono::milliseconds busyTurn)
+    : m_index(index), m_world(world), m_keepRunning(asio::make_work_guard(m_io)), m_busyTurn(busyTurn) {}
+
+NetLoop::~NetLoop() {
+    finish();
+}
+
+void NetLoop::runInBackground() {
+    m_thread = std::thread([this] {
+        const std::string name = "qp-net-" + std::to_string(m_index);
+        ::pthread_setname_np(::pthread_self(), name.c_str());
+        m_io.run();
+    });
+}
+
+void NetLoop::finish() {
+    m_keepRunning.reset();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void NetLoop::fromWorld(Delivery delivery) {
+    m_fromWorld.push_back(std::move(delivery));
+    if (!m_shipPosted) {
+        // Behind everything the world has queued already: what this turn asks goes over at once.
+        m_shipPosted = true;
+        asio::post(m_world, [this] { ship(); });
+    }
+}
+
+void NetLoop::ship() {
+    m_shipPosted = false;
+    bool post = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_inbox.empty()) {
+            m_inbox.swap(m_fromWorld);
+        } else {
+            m_inbox.insert(m_inbox.end(), std::make_move_iterator(m_fromWorld.begin()),
+                           std::make_move_iterator(m_fromWorld.end()));
+            m_fromWorld.clear();
+        }
+        post = !m_drainPosted;
+        m_drainPosted = true;
+    }
+    if (post) {
+        asio::post(m_io, [this] { drain(); });
+    }
+}
+
+void NetLoop::drain() {
+    const auto due = m_lastTaken + m_busyTurn;
+    if (m_lastBatch >= BUSY_BATCH && std::chrono::steady_clock::now() < due) {
+        // Busy: what comes meanwhile joins this batch (ships post no more drains until then).
+        m_turnTimer.expires_at(due);
+        m_turnTimer.async_wait([this](const std::error_code& error) {
+            if (!error) {
+                take();
+            }
+        });
+        return;
+    }
+    take();
+}
+
+void NetLoop::take() {
+    m_lastTaken = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(m_mutex);
+        m_draining.swap(m_inbox);
+        m_drainPosted = false;
+    }
+    m_lastBatch = m_draining.size();
+    m_inDrain = true;
+    for (Delivery& delivery : m_draining) {
+        delivery.to->take(delivery);
+    }
+    m_inDrain = false;
+    // The connections let go here belong to this thread's batch; the world keeps its own.
+    m_draining.clear();
+    for (const auto& connection : m_toFlush) {
+        connection->flush();
+    }
+    m_toFlush.clear();
+}
+
+void NetLoop::flushSoon(Connection* connection) {
+    if (!m_inDrain) {
+        connection->flush();
+        return;
+    }
+    m_toFlush.push_back(connection->shared_from_this());
+}
+
+void NetLoop::add(const std::shared_ptr<Connection>& connection) {
+    m_connections.emplace(connection.get(), connection);
+}
+
+void NetLoop::remove(Connection* connection) {
+    m_connections.erase(connection);
+}
+
+std::vector<std::shared_ptr<Connection>> NetLoop::connections() const {
+    std::vector<std::shared_ptr<Connection>> all;
+    all.reserve(m_connections.size());
+    for (const auto& [raw, connection] : m_connections) {
+        all.push_back(connection);
+    }
+    return all;
+}
+
+} // namespace qp::server

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "net/Asio.h"
+#include "server/session/Peer.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace qp::server {
+
+class Connection;
+
+// One network thread: an io_context that runs the reads and writes of its share of the
+// connections, and nothing else. The world's thread hands it what its connections are to do
+// (send, count a request, close) as deliveries; those of one turn of the world's loop go over in
+// one batch under one lock, and each connection touched writes once for the whole batch.
+//
+// Under load the batches are made to last: after a batch of at least `busyBatch` deliveries the
+// next one is taken no sooner than `busyTurn` later, so that a connection at a crowded place gets
+// the pushes of that time in one write instead of one write each (the cost of a crowd is in the
+// number of writes). A quiet server answers at once.
+class NetLoop {
+public:
+    // One thing the world asks of one connection.
+    struct Delivery {
+        enum class Op : uint8_t {
+            Shared, // write `shared` (sealed already)
+            Plain,  // seal `plain` here, then write it
+            Begin,  // a request in hand more
+            End,    // a request in hand less
+            Routed, // the world took a message the connection passed on
+            Stop,   // read nothing more, close once everything is written
+        };
+        std::shared_ptr<Connection> to;
+        Op op;
+        SharedBytes shared;
+        ByteSet plain;
+    };
+
+    static constexpr std::size_t BUSY_BATCH = 256;
+
+    NetLoop(unsigned index, asio::io_context& world, std::chrono::milliseconds busyTurn);
+    ~NetLoop();
+
+    NetLoop(const NetLoop&) = delete;
+    NetLoop& operator=(const NetLoop&) = delete;
+
+    asio::io_context& context() { return m_io; }
+    asio::io_context& world() { return m_world; }
+    unsigned index() const { return m_index; }
+
+    void runInBackground();
+    // Lets the thread end once nothing is left to do, and waits for it.
+    void finish();
+
+    // The world's thread: queued now, handed over at the end of the world's turn.
+    void fromWorld(Delivery delivery);
+
+    // The loop's own thread: the connections it serves.
+    void add(const std::shared_ptr<Connection>& connection);
+    void remove(Connection* connection);
+    std::vector<std::shared_ptr<Connection>> connections() const;
+
+    // The loop's own thread: writes `connection`'s queued output once the current batch is done.
+    void flushSoon(Connection* connection);
+
+private:
+    void ship(); // the world's thread
+    void drain();
+    void take();
+
+    unsigned m_index;
+    asio::io_context m_io{1};
+    asio::io_context& m_world;
+    asio::executor_work_guard<asio::io_context::executor_type> m_keepRunning;
+    std::thread m_thread;
+
+    // The world's thread.
+    std::vector<Delivery> m_fromWorld;
+    bool m_shipPosted = false;
+
+    std::mutex m_mutex;
+    std::vector<Delivery> m_inbox; // under m_mutex
+    bool m_drainPosted = false;    // under m_mutex
+
+    // The loop's own thread.
+    std::chrono::milliseconds m_busyTurn;
+    asio::steady_timer m_turnTimer{m_io};
+    std::chrono::steady_clock::time_point m_lastTaken;
+    std::size_t m_lastBatch = 0;
+    std::vector<Delivery> m_draining;
+    bool m_inDrain = false;
+    std::vector<std::shared_ptr<Connection>> m_toFlush;
+    std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;
+};
+
+} // namespace qp::server
