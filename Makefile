@@ -1,10 +1,14 @@
 # make run   - set up, build and start the game (local server + client)
 # make test  - set up, build and run every test
 # make screenshots - pictures of the client's windows in BUILD/screenshots/
+# make bench - build and run the benchmarks
+# make fuzz  - build the libFuzzer targets (clang) in build-fuzz/ and run each for a while
+# make package - Debian packages of the client, the server and the bot in BUILD/packages/,
+#                then installed into a scratch folder and started (scripts/test-packages)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench fuzz screenshots clean
+.PHONY: deps configure build test run bench fuzz package screenshots clean
 
 deps:
 	@scripts/install-deps
@@ -29,11 +33,18 @@ run: configure
 screenshots: build
 	@scripts/screenshots $(BUILD)
 
-bench: build
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@scripts/run-benchmarks $(BUILD)
 
 fuzz: deps
 	@scripts/run-fuzzers
+
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target qingping qingping-server qingping-bot qp_pictures
+	@cd $(BUILD) && cpack -G DEB > cpack.log 2>&1 || { tail -n 40 cpack.log; exit 1; }
+	@ls $(BUILD)/packages/*.deb
+	@scripts/test-packages $(BUILD)/packages
 
 clean:
 	rm -rf $(BUILD) build-fuzz
