@@ -3,8 +3,11 @@
 #  - RelWithDebInfo carries line tables only (-g1): backtraces and sanitizer reports keep their
 #    file and line, the objects shrink to a sixth and compile a fifth faster; configure with
 #    -DCMAKE_BUILD_TYPE=Debug for a debugger's full view;
-#  - precompiled headers (qp_precompile below) for the families of targets that include the same
-#    heavy headers (Qt widgets, GoogleTest, Asio and spdlog);
+#  - unity builds of the server, core and bot libraries (qp_unity below): a dozen sources compiled
+#    as one, so the Asio and spdlog headers are parsed once a dozen instead of once a source (the
+#    client's forms each keep constants such as FORM_WIDTH to themselves, so it is not one);
+#  - precompiled headers (qp_precompile below) for the client and the families of test programs
+#    that include the same heavy headers (Qt widgets and Qt Test, GoogleTest, Asio and spdlog);
 #  - the benchmarks only in `make bench` (bench/CMakeLists.txt).
 include(CheckLinkerFlag)
 option(QP_USE_LLD "Link with lld when the compiler can" ON)
@@ -14,6 +17,18 @@ if(QP_USE_LLD)
         add_link_options(-fuse-ld=lld)
     endif()
 endif()
+
+# qp_unity(TARGET): compiles TARGET's sources a dozen at a time. Names that a source keeps to
+# itself (an anonymous namespace, `static`) then share one translation unit with those of its
+# batch: give them names that say what they are (a clash is a compile error, never a silent
+# mix-up), or put a shared one in a header. QP_UNITY_BUILD=OFF compiles source by source (what
+# an editor's incremental rebuild of one file prefers).
+option(QP_UNITY_BUILD "Compile the libraries' sources in batches (unity build)" ON)
+function(qp_unity target)
+    if(QP_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+    endif()
+endfunction()
 
 option(QP_PRECOMPILED_HEADERS "Precompile the heavy headers of each family of targets" ON)
 

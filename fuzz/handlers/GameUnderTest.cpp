@@ -1,5 +1,6 @@
 #include "GameUnderTest.h"
 
+#include "net/PayloadCipher.h"
 #include "protocol/Envelope.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
@@ -156,9 +157,10 @@ void GameUnderTest::setUp() {
         for (int64_t i = 0; i < 7; ++i) {
             character.add(pool / 7 + (i < pool % 7 ? 1 : 0));
         }
-        character.add("0");
-        if (toInt64(send(player, envelope::CLASS_REQUEST, "06", character.build()).value_or("0")) <= 0) {
-            fail("character refused");
+        character.add(""); // the server's picture of the sex
+        const auto created = send(player, envelope::CLASS_REQUEST, "06", character.build());
+        if (!created || toInt64(*created) <= 0) {
+            fail(("character refused: " + created.value_or("no answer")).c_str());
         }
     }
     // A backpack of every item kind the rules do not make themselves (techniques and great daos

@@ -11,6 +11,8 @@
 //    time) never grow, except by engraving ("38": a technique becomes a scroll);
 //  - a request answered with a refusal (a negative number) changes nothing in the store.
 // Registration and login hash a password, which is slow on purpose: one of them per input.
+// QP_FUZZ_TRACE=1 prints every step and its answer (to see what a seed reaches):
+//   QP_FUZZ_TRACE=1 build-fuzz/bin/fuzz_server_handlers fuzz/handlers/seeds/A21
 #include "GameUnderTest.h"
 #include "protocol/Envelope.h"
 #include "text/Number.h"
@@ -108,6 +110,11 @@ void step(GameUnderTest& game, ByteView line, bool& hashed) {
     const Ledger before = game.ledger();
     const auto reply = game.send(player, cls, code, data);
     const Ledger after = game.ledger();
+    if (std::getenv("QP_FUZZ_TRACE")) {
+        std::fprintf(stderr, "%c%.*s %.*s -> %s (items %lld -> %lld)\n", who, static_cast<int>(code.size()),
+                     code.data(), static_cast<int>(data.size()), data.data(), reply ? reply->c_str() : "(no answer)",
+                     static_cast<long long>(before.items), static_cast<long long>(after.items));
+    }
     if (after.items > before.items && !(request && code == "38")) {
         broken("items appeared", code, data);
     }

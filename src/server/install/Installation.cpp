@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* PACKAGE = "qingping-server";
 
-bool exists(const fs::path& path) {
+bool isThere(const fs::path& path) {
     std::error_code ec;
     return fs::exists(path, ec);
 }
@@ -30,7 +30,7 @@ std::string pictureFolder() {
     }
     const fs::path bin(folder);
     const fs::path installed = bin.parent_path() / "share" / PACKAGE / "pictures";
-    if (exists(installed)) {
+    if (isThere(installed)) {
         return installed.string();
     }
     return (bin.parent_path() / "pictures").string();
@@ -44,7 +44,7 @@ std::string defaultConfigFile() {
         return {};
     }
     const fs::path file = bin.parent_path().parent_path() / "etc" / PACKAGE / "qingping-server.conf";
-    return exists(file) ? file.string() : std::string();
+    return isThere(file) ? file.string() : std::string();
 }
 
 } // namespace qp::server::installation
