@@ -3,7 +3,7 @@
 #  - RelWithDebInfo carries line tables only (-g1): backtraces and sanitizer reports keep their
 #    file and line, the objects shrink to a sixth and compile a fifth faster; configure with
 #    -DCMAKE_BUILD_TYPE=Debug for a debugger's full view;
-#  - unity builds of the server, core and bot libraries (qp_unity below): a dozen sources compiled
+#  - unity builds of the server and bot libraries (qp_unity below): a dozen sources compiled
 #    as one, so the Asio and spdlog headers are parsed once a dozen instead of once a source (the
 #    client's forms each keep constants such as FORM_WIDTH to themselves, so it is not one);
 #  - precompiled headers (qp_precompile below) for the client and the families of test programs
