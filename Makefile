@@ -5,11 +5,15 @@
 #                 AddressSanitizer and UndefinedBehaviorSanitizer in SANITIZE_BUILD, and run
 # make tsan  - ThreadSanitizer over the core, net, server and bot tests (in build-tsan/)
 # make asan  - AddressSanitizer and UBSan over the whole suite (in build-asan/)
+# make bench - build and run the benchmarks
+# make fuzz  - build the libFuzzer targets (clang) in build-fuzz/ and run each for a while
+# make package - Debian packages of the client, the server and the bot in BUILD/packages/,
+#                then installed into a scratch folder and started (scripts/test-packages)
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench fuzz screenshots sanitize tsan asan clean
+.PHONY: deps configure build test run bench fuzz package screenshots sanitize tsan asan clean
 
 deps:
 	@scripts/install-deps
@@ -34,7 +38,8 @@ run: configure
 screenshots: build
 	@scripts/screenshots $(BUILD)
 
-bench: build
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@scripts/run-benchmarks $(BUILD)
 
 # The tests run in parallel as `make test` runs them; any report fails its test.
@@ -71,6 +76,12 @@ sanitize: deps
 		"-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" > /dev/null
 	@$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest -L client --output-on-failure -j $(JOBS)
+
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target qingping qingping-server qingping-bot qp_pictures
+	@cd $(BUILD) && cpack -G DEB > cpack.log 2>&1 || { tail -n 40 cpack.log; exit 1; }
+	@ls $(BUILD)/packages/*.deb
+	@scripts/test-packages $(BUILD)/packages
 
 clean:
 	rm -rf $(BUILD) build-fuzz $(SANITIZE_BUILD) build-tsan build-asan

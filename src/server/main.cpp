@@ -2,7 +2,11 @@
 //   qingping-server --port N --data DIR            serve (port 0 picks a free port)
 //     [--world FILE] [--http-port N] [--pictures DIR] [--picture-url URL]
 //   qingping-server --data DIR admin <command>     change settings and accounts
+//   qingping-server --config FILE ...              options from a file (`name = value` lines);
+//     an installed server reads /etc/qingping-server/qingping-server.conf unless told otherwise
 #include "server/admin/AdminCommand.h"
+#include "server/admin/DataOwner.h"
+#include "server/install/Installation.h"
 #include "server/network/Server.h"
 
 #include <CLI/CLI.hpp>
@@ -15,6 +19,8 @@ int main(int argc, char** argv) {
     CLI::App app{"qingping-server: the game server of 青萍问道录"};
     qp::server::ServerConfig config;
     std::string logLevel = "info";
+    app.set_config("--config", qp::server::installation::defaultConfigFile(),
+                   "options file: one `name = value` line per long option, e.g. port = 18920");
     long keepAliveMs = static_cast<long>(config.keepAliveInterval.count());
     app.add_option("--data", config.dataDirectory, "data directory (the database lives there)")->required();
     app.add_option("--port", config.port, "TCP port to listen on, 0 for any free port")->capture_default_str();
@@ -81,6 +87,13 @@ int main(int argc, char** argv) {
     spdlog::set_level(spdlog::level::from_str(logLevel));
 
     if (adminApp->parsed()) {
+        // Run by root on an installed server's data, the commands act as the data's owner, so
+        // that no file of it ends up owned by root.
+        std::string error;
+        if (!qp::server::dataOwner::become(config.dataDirectory, error)) {
+            spdlog::error("{}", error);
+            return 1;
+        }
         return admin.run(config.dataDirectory);
     }
 

@@ -7,10 +7,12 @@
 namespace qp {
 
 QString DataDirectory::prepare(const QString& runDirectory) {
-    const QString beside = runDirectory + QStringLiteral("/Data");
-    QDir().mkdir(beside);
-    if (isWritable(beside)) {
-        return beside;
+    if (!runDirectory.startsWith(QStringLiteral("/usr/"))) {
+        const QString beside = runDirectory + QStringLiteral("/Data");
+        QDir().mkdir(beside);
+        if (isWritable(beside)) {
+            return beside;
+        }
     }
     const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (perUser.isEmpty() || !QDir().mkpath(perUser)) {

@@ -5,8 +5,9 @@
 namespace qp {
 
 // Where the client keeps its local files: "Data" next to the executable, created when missing
-// (one level). When that is not writable, as for a program installed system-wide, the per-user
-// data directory of the platform instead.
+// (one level). When that is not writable, or the program is installed system-wide (it runs from
+// /usr, where even root must not leave a player's files), the per-user data directory of the
+// platform instead.
 class DataDirectory {
 public:
     // Creates the directory when needed and returns it; empty when neither can be made.

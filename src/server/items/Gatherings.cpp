@@ -3,10 +3,11 @@
 namespace qp::server {
 
 void Gatherings::start(int64_t playerId, int64_t resource, std::chrono::milliseconds lasts) {
-    m_started[playerId] = {resource, Clock::now() + lasts};
+    m_started[playerId] = {resource, m_clock() + lasts};
 }
 
-std::optional<Gatherings::Started> Gatherings::finish(int64_t playerId, int64_t resource, Clock::time_point now) {
+std::optional<Gatherings::Started> Gatherings::finish(int64_t playerId, int64_t resource) {
+    const Clock::time_point now = m_clock();
     const auto it = m_started.find(playerId);
     if (it == m_started.end() || it->second.resource != resource || now < it->second.readyAt) {
         return std::nullopt;

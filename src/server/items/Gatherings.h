@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -18,12 +19,16 @@ public:
         Clock::time_point readyAt; // the earliest time its result may be asked for
     };
 
+    // `clock` tells the time (the fuzz target turns its own).
+    explicit Gatherings(std::function<Clock::time_point()> clock = Clock::now) : m_clock(std::move(clock)) {}
+
     void start(int64_t playerId, int64_t resource, std::chrono::milliseconds lasts);
-    // Ends the player's gathering of `resource` when it is due at `now` and hands it out; nothing
-    // (and the gathering stays) when the player has none of that resource or asks too early.
-    std::optional<Started> finish(int64_t playerId, int64_t resource, Clock::time_point now = Clock::now());
+    // Ends the player's gathering of `resource` when it is due and hands it out; nothing (and the
+    // gathering stays) when the player has none of that resource or asks too early.
+    std::optional<Started> finish(int64_t playerId, int64_t resource);
 
 private:
+    std::function<Clock::time_point()> m_clock;
     std::unordered_map<int64_t, Started> m_started;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/PayloadCipher.h"
+#include "server/install/Installation.h"
 #include "server/network/NetworkLimits.h"
 #include "server/security/HashBudget.h"
 #include "server/security/LoginThrottle.h"
@@ -47,7 +48,7 @@ struct ServerConfig {
     // The picture host: its port (none: the game port + 1, or a free one when that is 0), the
     // folder it serves and the base of the links the server hands out (empty: http://HOST:PORT).
     std::optional<uint16_t> httpPort;
-    std::string pictureDirectory = QP_PICTURE_DIR;
+    std::string pictureDirectory = installation::pictureFolder();
     std::string pictureUrl;
 };
 

@@ -7,7 +7,6 @@
 namespace qp::server::worldLoader {
 namespace {
 
-constexpr int64_t MAX_ID = 999'999'999;
 constexpr int64_t BUILDING_MATERIAL_TYPE = 1;
 constexpr int64_t MAX_ANNEX_KIND = 99;
 constexpr std::size_t MAX_GROWTHS = 9;

@@ -9,8 +9,8 @@
 
 namespace qp::server {
 
-Game::Game(World world, std::string pictureBaseUrl)
-    : m_world(std::move(world)), m_pictureBaseUrl(std::move(pictureBaseUrl)),
+Game::Game(World world, std::string pictureBaseUrl, std::function<std::chrono::steady_clock::time_point()> clock)
+    : m_world(std::move(world)), m_pictureBaseUrl(std::move(pictureBaseUrl)), m_gatherings(clock), m_meditations(clock),
       m_buildings(std::make_shared<BuildingBook>(m_world.construction)) {
     m_world.morePlaces = m_buildings;
     while (!m_pictureBaseUrl.empty() && m_pictureBaseUrl.back() == '/') {

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "server/cultivation/Meditations.h"
 #include "server/building/BuildingBook.h"
+#include "server/cultivation/Meditations.h"
 #include "server/items/Gatherings.h"
 #include "server/pictures/PictureHost.h"
 #include "server/world/World.h"
 #include "text/ByteSet.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +30,9 @@ public:
     // (config.httpPort, or the game port + 1). Empty pointer and `error` set on failure.
     static std::unique_ptr<Game> start(const ServerConfig& config, std::string& error);
 
-    Game(World world, std::string pictureBaseUrl);
+    // `clock` times gatherings and meditations (the fuzz target turns its own).
+    Game(World world, std::string pictureBaseUrl,
+         std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now);
 
     const World& world() const { return m_world; }
     // A picture link of the world file as a client fetches it: a path on the picture host gets

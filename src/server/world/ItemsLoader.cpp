@@ -8,8 +8,7 @@
 namespace qp::server::worldLoader {
 namespace {
 
-constexpr int64_t MAX_ID = 999'999'999;
-constexpr std::size_t MAX_DESCRIPTION_CHARACTERS = 400;
+constexpr std::size_t MAX_ITEM_DESCRIPTION_CHARACTERS = 400;
 
 void readRules(Reader& r, const toml::table& root, ItemCatalog& items) {
     const toml::table& backpack = r.table(root, "", "backpack");
@@ -33,7 +32,7 @@ void readAttributes(Reader& r, const toml::table& root, ItemCatalog& items) {
         const std::string path = Reader::indexed("item_attributes", i);
         r.onlyKeys(t, path, {"id", "name", "explanation"});
         ItemCatalog::Attribute a{r.integer(t, path, "id", 1, MAX_ID), r.name(t, path, "name"),
-                                 r.text(t, path, "explanation", MAX_DESCRIPTION_CHARACTERS)};
+                                 r.text(t, path, "explanation", MAX_ITEM_DESCRIPTION_CHARACTERS)};
         if (items.findAttribute(a.id)) {
             r.fail(t.get("id"), path + ".id", "this attribute id is listed twice");
         }
@@ -84,7 +83,7 @@ void readKinds(Reader& r, const toml::table& root, ItemCatalog& items) {
         kind.name = r.name(t, path, "name");
         kind.type = r.integer(t, path, "type", ItemCatalog::FIRST_TYPE, ItemCatalog::LAST_TYPE);
         kind.picture = r.link(t, path, "picture");
-        kind.description = r.text(t, path, "description", MAX_DESCRIPTION_CHARACTERS);
+        kind.description = r.text(t, path, "description", MAX_ITEM_DESCRIPTION_CHARACTERS);
         kind.grade = r.optionalName(t, path, "grade");
         kind.creator = r.optionalName(t, path, "creator");
         kind.attributes = readAttributeValues(r, t, path, items);

@@ -8,7 +8,7 @@ namespace {
 // The actions a place may offer, as the client reads them.
 const char* const KNOWN_ACTIONS[] = {"资源", "离开", "展开", "建造", "扩建", "飞行", "信息"};
 
-constexpr std::size_t MAX_DESCRIPTION_CHARACTERS = 600;
+constexpr std::size_t MAX_PLACE_DESCRIPTION_CHARACTERS = 600;
 constexpr std::size_t MAX_SUMMARY_CHARACTERS = 60;
 constexpr std::size_t MAX_AREAS = 30;
 
@@ -159,7 +159,7 @@ void readPlaces(Reader& r, const toml::table& root, World& world) {
         if (place.summary.find('/') != ByteSet::npos) {
             r.fail(t.get("summary"), path + ".summary", "no '/' may appear in it");
         }
-        place.description = shownText(r, t, path, "description", MAX_DESCRIPTION_CHARACTERS, true);
+        place.description = shownText(r, t, path, "description", MAX_PLACE_DESCRIPTION_CHARACTERS, true);
         place.actions = actionRows(r, t, path);
         place.leave = r.key(t, path, "leave");
         place.areas = keyList(r, t, path, "areas");

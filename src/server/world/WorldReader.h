@@ -18,6 +18,8 @@
 namespace qp::server::worldLoader {
 
 inline constexpr int64_t MAX_FIGURE = 1'000'000'000'000LL;
+// The largest id of an item kind, an attribute, a resource or an annex's item.
+inline constexpr int64_t MAX_ID = 999'999'999;
 inline constexpr std::size_t MAX_NAME_CHARACTERS = 16;
 
 struct LoadError {

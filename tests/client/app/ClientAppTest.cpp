@@ -82,17 +82,23 @@ TEST_F(ClientAppTest, ConfigureDofNamesTheServerAndTheFirstRun) {
     }
 }
 
-TEST_F(ClientAppTest, UnwritableRunDirectoryUsesThePerUserDataDirectory) {
+// An unwritable run directory, and a system-wide installation, where even root (who could write
+// there) must leave nothing beside the program.
+TEST_F(ClientAppTest, UnwritableOrSystemRunDirectoryUsesThePerUserDataDirectory) {
     QStandardPaths::setTestModeEnabled(true);
     QFile blocker(m_run.filePath(QStringLiteral("installed")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where a directory would have to be
     blocker.close();
-    ClientApp app(optionsFor(blocker.fileName()));
-    ASSERT_TRUE(app.start());
-    const QString expected = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    EXPECT_EQ(app.context().session.paths.dataDirectory, expected);
-    EXPECT_TRUE(QDir(expected).exists());
-    app.shutdown();
+    const bool usrBinHadData = QDir(QStringLiteral("/usr/bin/Data")).exists();
+    for (const QString& runDirectory : {blocker.fileName(), QStringLiteral("/usr/bin")}) {
+        ClientApp app(optionsFor(runDirectory));
+        ASSERT_TRUE(app.start()) << runDirectory.toStdString();
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        EXPECT_EQ(app.context().session.paths.dataDirectory, expected) << runDirectory.toStdString();
+        EXPECT_TRUE(QDir(expected).exists());
+        app.shutdown();
+    }
+    EXPECT_EQ(QDir(QStringLiteral("/usr/bin/Data")).exists(), usrBinHadData);
     QStandardPaths::setTestModeEnabled(false);
 }
 
