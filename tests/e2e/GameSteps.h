@@ -9,6 +9,7 @@
 #include "world/ChatWindow.h"
 #include "world/FunctionBar.h"
 #include "world/MapWindow.h"
+#include "world/NearbyPanel.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -151,6 +152,15 @@ protected:
                        m_context.session.leaveTarget.get() != ByteSet(key);
             },
             WAIT_MS);
+    }
+
+    // Whether "附近道友" lists a player named `name`; waiting until it does, or no longer does.
+    bool nearbyShows(const QString& name) {
+        auto* nearby = qobject_cast<NearbyPanel*>(m_context.windows.window(NearbyPanel::NAME));
+        return nearby != nullptr && rowNamed(nearby->list(), 1, name) != nullptr;
+    }
+    bool waitForNearby(const QString& name, bool shown) {
+        return QTest::qWaitFor([&] { return nearbyShows(name) == shown; }, WAIT_MS);
     }
 
     // The first row of `list` whose `column` reads `name`, or none.

@@ -1,4 +1,4 @@
-#include "ClientServerFixture.h"
+#include "GameSteps.h"
 #include "app/MainWindow.h"
 #include "bot/BotClient.h"
 #include "bot/CharacterSteps.h"
@@ -17,20 +17,8 @@ using test::WAIT_MS;
 
 // The client's player at the start place, and a second player (a bot) who walks in, shouts
 // on "附近大喊" and walks away again: the nearby list and the chat log follow the server.
-class MeetingAnotherPlayerTest : public test::ClientServerFixture {
+class MeetingAnotherPlayerTest : public test::GameStepsFixture {
 protected:
-    bool listShows(const QString& name) const {
-        const QTreeWidget* list = m_nearby->list();
-        for (int row = 0; row < list->topLevelItemCount(); ++row) {
-            if (list->topLevelItem(row)->text(1) == name) {
-                return true;
-            }
-        }
-        return false;
-    }
-    bool waitForRow(const QString& name, bool shown) {
-        return QTest::qWaitFor([&] { return listShows(name) == shown; }, WAIT_MS);
-    }
     // The bot asks to be shown `place`; the key of the place it is at afterwards.
     ByteSet walk(const char* place) {
         m_bot.request("10", ByteSet(place) + "|&|" + m_bot.playerIdText());
@@ -49,7 +37,7 @@ TEST_F(MeetingAnotherPlayerTest, AnotherPlayerArrivesSpeaksAndLeaves) {
     m_nearby = waitForWindow<NearbyPanel>(NearbyPanel::NAME);
     auto* chat = waitForWindow<ChatWindow>(ChatWindow::NAME);
     ASSERT_TRUE(m_nearby && chat);
-    ASSERT_TRUE(waitForRow(QStringLiteral("青云子"), true)) << "the player's own row is missing";
+    ASSERT_TRUE(waitForNearby(QStringLiteral("青云子"), true)) << "the player's own row is missing";
 
     // The second player enters the game and first steps into the market.
     std::string error;
@@ -60,11 +48,11 @@ TEST_F(MeetingAnotherPlayerTest, AnotherPlayerArrivesSpeaksAndLeaves) {
     ASSERT_EQ(bot::characterSteps::create(m_bot, bot::characterSteps::NewCharacter("白云客")), 2);
     ASSERT_EQ(m_bot.request("04", m_bot.playerIdText()), ByteSet("1"));
     ASSERT_EQ(walk("town_market"), ByteSet("town_market"));
-    ASSERT_TRUE(waitForRow(QStringLiteral("白云客"), false));
+    ASSERT_TRUE(waitForNearby(QStringLiteral("白云客"), false));
 
     // It walks into the client's place: its row appears.
     ASSERT_EQ(walk("qingping_town"), ByteSet("qingping_town"));
-    EXPECT_TRUE(waitForRow(QStringLiteral("白云客"), true));
+    EXPECT_TRUE(waitForNearby(QStringLiteral("白云客"), true));
 
     // It shouts to the place: the line reaches the client's chat log.
     const QString words = QStringLiteral("青云道友，别来无恙");
@@ -75,8 +63,8 @@ TEST_F(MeetingAnotherPlayerTest, AnotherPlayerArrivesSpeaksAndLeaves) {
 
     // It walks away: the row goes, and the player's own stays.
     ASSERT_EQ(walk("town_market"), ByteSet("town_market"));
-    EXPECT_TRUE(waitForRow(QStringLiteral("白云客"), false));
-    EXPECT_TRUE(listShows(QStringLiteral("青云子")));
+    EXPECT_TRUE(waitForNearby(QStringLiteral("白云客"), false));
+    EXPECT_TRUE(nearbyShows(QStringLiteral("青云子")));
     EXPECT_EQ(m_dialogs.entries().size(), 1) << "a refusal was shown"; // only the registration's "成功！"
 }
 

@@ -1,4 +1,4 @@
-#include "ClientServerFixture.h"
+#include "GameSteps.h"
 #include "app/MainWindow.h"
 #include "bot/BotClient.h"
 #include "bot/CharacterSteps.h"
@@ -20,20 +20,8 @@ using test::WAIT_MS;
 // The client's player and a bot at one place on the real server. The server stops and starts
 // again under both; nobody touches the client, which goes offline, comes back by itself and
 // shows the bot again, and chat works both ways. Then the bot's program ends: its row goes.
-class ReconnectTest : public test::ClientServerFixture {
+class ReconnectTest : public test::GameStepsFixture {
 protected:
-    bool listShows(const QString& name) const {
-        const QTreeWidget* list = m_nearby->list();
-        for (int row = 0; row < list->topLevelItemCount(); ++row) {
-            if (list->topLevelItem(row)->text(1) == name) {
-                return true;
-            }
-        }
-        return false;
-    }
-    bool waitForRow(const QString& name, bool shown) {
-        return QTest::qWaitFor([&] { return listShows(name) == shown; }, WAIT_MS);
-    }
     bool waitForState(ConnectionMonitor::State state) {
         return QTest::qWaitFor([&] { return m_context.connection.state() == state; }, WAIT_MS);
     }
@@ -60,7 +48,7 @@ TEST_F(ReconnectTest, ARestartedServerFindsBothPlayersBackWithoutATouch) {
     ASSERT_GT(m_bot.logIn("baiyun_ke", "secret_pw").value_or(0), 0);
     ASSERT_EQ(bot::characterSteps::create(m_bot, bot::characterSteps::NewCharacter("白云客")), 2);
     ASSERT_EQ(m_bot.request("04", m_bot.playerIdText()), ByteSet("1"));
-    ASSERT_TRUE(waitForRow(QStringLiteral("白云客"), true));
+    ASSERT_TRUE(waitForNearby(QStringLiteral("白云客"), true));
     ASSERT_TRUE(waitForState(State::Connected));
 
     // The server goes away: the client says so by itself.
@@ -74,15 +62,15 @@ TEST_F(ReconnectTest, ARestartedServerFindsBothPlayersBackWithoutATouch) {
     ASSERT_NO_FATAL_FAILURE(startServer());
     ASSERT_TRUE(waitForState(State::Connected));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == QStringLiteral("青萍问道录"); }, WAIT_MS));
-    ASSERT_TRUE(waitForRow(QStringLiteral("白云客"), false));
-    EXPECT_TRUE(listShows(QStringLiteral("青云子")));
+    ASSERT_TRUE(waitForNearby(QStringLiteral("白云客"), false));
+    EXPECT_TRUE(nearbyShows(QStringLiteral("青云子")));
 
     // The bot's next message reconnects it and resumes its session: it is back at the place,
     // and the client sees it arrive without anyone moving.
     const QString words = QStringLiteral("青云道友，又见面了");
     ASSERT_TRUE(m_bot.sendMessage("02", m_bot.playerIdText() + "|&|" + gbk(words.toStdString()) +
                                             "|&|qingping_town|&|1|&|"));
-    EXPECT_TRUE(waitForRow(QStringLiteral("白云客"), true));
+    EXPECT_TRUE(waitForNearby(QStringLiteral("白云客"), true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return chat->log()->toPlainText().contains(words); }, WAIT_MS))
         << chat->log()->toPlainText().toStdString();
 
@@ -99,8 +87,8 @@ TEST_F(ReconnectTest, ARestartedServerFindsBothPlayersBackWithoutATouch) {
 
     // The bot's program ends: within the grace of a few seconds its row goes.
     m_bot.disconnect();
-    EXPECT_TRUE(waitForRow(QStringLiteral("白云客"), false));
-    EXPECT_TRUE(listShows(QStringLiteral("青云子")));
+    EXPECT_TRUE(waitForNearby(QStringLiteral("白云客"), false));
+    EXPECT_TRUE(nearbyShows(QStringLiteral("青云子")));
 }
 
 } // namespace
