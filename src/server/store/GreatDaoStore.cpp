@@ -7,7 +7,7 @@
 namespace qp::server {
 namespace {
 
-GreatDao read(const Statement& s) {
+GreatDao readGreatDao(const Statement& s) {
     return {s.int64(0), s.bytes(1), s.bytes(2), s.bytes(3), s.int64(4), s.int64(5), s.bytes(6)};
 }
 
@@ -28,7 +28,7 @@ std::vector<GreatDao> GreatDaoStore::list(int64_t playerId) {
     std::vector<GreatDao> daos;
     m_list.reset().bind(1, playerId);
     while (m_list.step() == Statement::Step::Row) {
-        daos.push_back(read(m_list));
+        daos.push_back(readGreatDao(m_list));
     }
     m_list.reset();
     return daos;
@@ -38,7 +38,7 @@ std::optional<GreatDao> GreatDaoStore::find(int64_t playerId, int64_t id) {
     m_find.reset().bind(1, playerId).bind(2, id);
     std::optional<GreatDao> found;
     if (m_find.step() == Statement::Step::Row) {
-        found = read(m_find);
+        found = readGreatDao(m_find);
     }
     m_find.reset();
     return found;

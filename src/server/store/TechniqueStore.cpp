@@ -12,7 +12,7 @@ constexpr int64_t SLOTS = 10;
 #define QP_TECHNIQUE_COLUMNS                                                                                           \
     "slot, name, icon, description, level, progress, insights, creator_id, creator_name, engraved"
 
-Technique read(const Statement& s) {
+Technique readTechnique(const Statement& s) {
     Technique t;
     t.slot = s.int64(0);
     t.name = s.bytes(1);
@@ -53,7 +53,7 @@ std::vector<Technique> TechniqueStore::list(int64_t playerId) {
     std::vector<Technique> techniques;
     m_list.reset().bind(1, playerId);
     while (m_list.step() == Statement::Step::Row) {
-        techniques.push_back(read(m_list));
+        techniques.push_back(readTechnique(m_list));
     }
     m_list.reset();
     return techniques;
@@ -63,7 +63,7 @@ std::optional<Technique> TechniqueStore::find(int64_t playerId, int64_t slot) {
     m_find.reset().bind(1, playerId).bind(2, slot);
     std::optional<Technique> found;
     if (m_find.step() == Statement::Step::Row) {
-        found = read(m_find);
+        found = readTechnique(m_find);
     }
     m_find.reset();
     return found;
@@ -145,7 +145,7 @@ std::optional<Technique> TechniqueStore::scroll(int64_t stackId) {
     m_scroll.reset().bind(1, stackId);
     std::optional<Technique> found;
     if (m_scroll.step() == Statement::Step::Row) {
-        found = read(m_scroll);
+        found = readTechnique(m_scroll);
     }
     m_scroll.reset();
     return found;

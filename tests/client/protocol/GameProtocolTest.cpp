@@ -204,8 +204,9 @@ TEST_F(GameProtocolTest, ALoggedInClientReconnectsByItselfAndTellsEachState) {
     using State = ConnectionMonitor::State;
     std::mutex mutex;
     std::vector<State> states;
+    QObject listening; // ends the connection with the test's locals
     QObject::connect(
-        &m_context.connection, &ConnectionMonitor::changed, &m_context.connection,
+        &m_context.connection, &ConnectionMonitor::changed, &listening,
         [&](State state, int) {
             std::lock_guard lock(mutex);
             if (states.empty() || states.back() != state) {
