@@ -182,6 +182,15 @@ std::unique_ptr<QWidget> characterCreationHelp(ClientContext& context) {
     return creationForm(context, true);
 }
 
+// The information bar showing `state`, kept from the scene's own failed sends (it talks to no
+// server, so the line would read as lost whatever the scene shows).
+void showLine(ClientContext& context, ConnectionMonitor::State state, int retrySeconds) {
+    if (auto* information = qobject_cast<InfoBar*>(context.windows.window(InfoBar::NAME))) {
+        QObject::disconnect(&context.connection, nullptr, information, nullptr);
+        information->showConnection(state, retrySeconds);
+    }
+}
+
 // The six panels over the main window as a player sees them: each panel drawn translucent over
 // the in-game background at the place the layout gives it.
 std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size,
@@ -193,7 +202,7 @@ std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size,
     window->setGeometry(QRect(QPoint(0, 0), size));
     window->show();
     window->onCommand(EnterGame);
-    context.connection.set(ConnectionMonitor::State::Connected); // the scenes talk to no server
+    showLine(context, ConnectionMonitor::State::Connected, 0);
     if (auto* attributes = qobject_cast<AttributePanel*>(context.windows.window(AttributePanel::NAME))) {
         attributes->onAttributesReply(
             gbk("青云子|&|http://127.0.0.1:2/avatars/male.png|&|1200|&|860|&|5000|&|1234|&|练气三层|&|"));
@@ -235,12 +244,12 @@ std::unique_ptr<QWidget> gamePanelsLarge(ClientContext& context) {
 // The server went away: the information bar's first row says so, then that a try is under way.
 std::unique_ptr<QWidget> gamePanelsOffline(ClientContext& context) {
     return gamePanels(context, QSize(1280, 720),
-                      [](ClientContext& c) { c.connection.set(ConnectionMonitor::State::Offline, 8); });
+                      [](ClientContext& c) { showLine(c, ConnectionMonitor::State::Offline, 8); });
 }
 
 std::unique_ptr<QWidget> gamePanelsReconnecting(ClientContext& context) {
     return gamePanels(context, QSize(1280, 720),
-                      [](ClientContext& c) { c.connection.set(ConnectionMonitor::State::Connecting); });
+                      [](ClientContext& c) { showLine(c, ConnectionMonitor::State::Connecting, 0); });
 }
 
 // The scenes talk to no picture host: every download fails soon. Waits for them (bounded), so

@@ -19,17 +19,17 @@ namespace {
 const QString CONNECTION_KEY = QStringLiteral("0");
 const QString ERA_KEY = QStringLiteral("1");
 
-// Light enough for the panel's dark ground.
+// Ink colours that read on the panel's light paper (contrast above 4.5:1).
 QColor colourOf(ConnectionMonitor::State state) {
     switch (state) {
     case ConnectionMonitor::State::Connected:
-        return QColor(0x8f, 0xd8, 0x8f);
+        return QColor(0x2e, 0x6b, 0x2e);
     case ConnectionMonitor::State::Connecting:
-        return QColor(0xf0, 0xd0, 0x70);
+        return QColor(0x7a, 0x55, 0x00);
     case ConnectionMonitor::State::Offline:
         break;
     }
-    return QColor(0xff, 0x8a, 0x80);
+    return QColor(0xa0, 0x1c, 0x1c);
 }
 
 } // namespace
