@@ -39,8 +39,6 @@ constexpr QSize PICTURE_SIZE(192, 120);
 constexpr int LEFT_COLUMN_WIDTH = 210;
 constexpr QSize LINK_PANEL_SIZE(440, 130);
 
-const QString WITHDRAW_CAPTION = QStringLiteral("撤回");
-
 } // namespace
 
 ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
@@ -221,34 +219,12 @@ void ExpansionForm::withdraw() {
     const ByteSet request =
         AnnexRequest::withdraw(m_context.session.sessionTokenText(), row->text(MaterialExchange::MaterialId),
                                row->text(MaterialExchange::Quantity));
-    QPushButton* button = m_exchange->withdrawButton();
-    button->setText(QStringLiteral("撤回中"));
-    button->setEnabled(false);
-    requestInBackground(m_context, this, "71", request, [this] {
-        restoreWithdraw();
-        prompt(ui::NETWORK_FAILURE);
-    });
-}
-
-void ExpansionForm::restoreWithdraw() {
-    m_exchange->withdrawButton()->setText(WITHDRAW_CAPTION);
-    m_exchange->withdrawButton()->setEnabled(true);
+    m_exchange->sendWithdraw("71", request);
 }
 
 // As the foundation's withdrawal: the row goes and "23" brings the choices and the cap up to date.
 void ExpansionForm::onWithdrawReply(const ByteSet& data) {
-    restoreWithdraw();
-    switch (MaterialReply::code(data)) {
-    case -1:
-        return;
-    case -2:
-        prompt(QStringLiteral("背包空间不足！"));
-        return;
-    default:
-        break;
-    }
-    const std::optional<QString> withdrawn = MaterialReply::withdrawn(data);
-    if (withdrawn && m_exchange->removeRow(*withdrawn)) {
+    if (m_exchange->onWithdrawReply(data)) {
         refresh();
     }
 }
@@ -266,7 +242,7 @@ void ExpansionForm::create() {
         }
         return;
     }
-    requestInBackground(m_context, this, "70", AnnexRequest::create(draft), [] { prompt(ui::NETWORK_FAILURE); });
+    requestInBackground(m_context, this, "70", AnnexRequest::create(draft), [] { ui::promptNetworkFailure(); });
 }
 
 // The key of the new annex, where the player now stands: the map shows it and the form closes.

@@ -48,7 +48,6 @@ public:
 
 private:
     void refresh();
-    void restoreWithdraw();
 
     ClientContext& m_context;
     QLabel* m_picture;

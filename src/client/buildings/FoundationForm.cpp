@@ -43,7 +43,6 @@ constexpr int LEFT_COLUMN_WIDTH = 236;
 constexpr QSize LINK_PANEL_SIZE(440, 130);
 constexpr QSize LEAVE_PROMPT_SIZE(360, 150);
 
-const QString WITHDRAW_CAPTION = QStringLiteral("撤回");
 const QString LEAVE_TEXT = QStringLiteral("当前退出，您添加入的材料将不会返还哦！\r\n\r\n是否还要抛弃材料退出？");
 
 // The caption of a control and the control, as one row of a grid.
@@ -316,35 +315,13 @@ void FoundationForm::withdraw() {
     fields.add(m_context.session.sessionTokenText());
     fields.add(toGbk(row->text(MaterialExchange::MaterialId)));
     fields.add(toGbk(row->text(MaterialExchange::Quantity)));
-    QPushButton* button = m_exchange->withdrawButton();
-    button->setText(QStringLiteral("撤回中"));
-    button->setEnabled(false);
-    requestInBackground(m_context, this, "20", fields.build(), [this] {
-        restoreWithdraw();
-        ui::promptNetworkFailure();
-    });
-}
-
-void FoundationForm::restoreWithdraw() {
-    m_exchange->withdrawButton()->setText(WITHDRAW_CAPTION);
-    m_exchange->withdrawButton()->setEnabled(true);
+    m_exchange->sendWithdraw("20", fields.build());
 }
 
 // The materials go back to the backpack; the place reply that follows brings the choices and
 // the cap up to date.
 void FoundationForm::onWithdrawReply(const ByteSet& data) {
-    restoreWithdraw();
-    switch (MaterialReply::code(data)) {
-    case -1:
-        return;
-    case -2:
-        prompt(QStringLiteral("背包空间不足！"));
-        return;
-    default:
-        break;
-    }
-    const std::optional<QString> withdrawn = MaterialReply::withdrawn(data);
-    if (withdrawn && m_exchange->removeRow(*withdrawn)) {
+    if (m_exchange->onWithdrawReply(data)) {
         refresh();
     }
 }

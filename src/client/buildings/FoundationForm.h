@@ -64,7 +64,6 @@ private:
     void onAddReply(const ByteSet& data);
     void onWithdrawReply(const ByteSet& data);
     void showPicture(const ByteSet& link);
-    void restoreWithdraw();
     void buildLeavePrompt();
 
     ClientContext& m_context;

@@ -27,6 +27,7 @@ using ui::prompt;
 
 // The constant the owned-count request carries after the stack.
 constexpr ByteView OWNED_QUERY = "3";
+const QString WITHDRAW_CAPTION = QStringLiteral("撤回");
 
 // A shown text read by the number rule (an empty cell reads 0).
 int numberOf(const QString& text) {
@@ -40,7 +41,7 @@ MaterialExchange::MaterialExchange(ClientContext& context, const Setup& setup, Q
       m_choices(ui::named<QComboBox>("materialChoice", this)), m_quantity(ui::named<QSpinBox>("quantityBox", this)),
       m_owned(ui::named<QLabel>("ownedLabel", this)),
       m_add(ui::named<QPushButton>("addButton", QStringLiteral("添加"), this)),
-      m_withdraw(ui::named<QPushButton>("withdrawButton", QStringLiteral("撤回"), this)) {
+      m_withdraw(ui::named<QPushButton>("withdrawButton", WITHDRAW_CAPTION, this)) {
     setObjectName(QStringLiteral("materialsGroup"));
 
     m_list->setColumnCount(4);
@@ -228,6 +229,35 @@ void MaterialExchange::showSelectedDetail() {
         ItemDetailRequest::send(m_context, this, toGbk(row->text(MaterialId)), row->text(Name),
                                 ItemDetailRequest::Source::Backpack);
     }
+}
+
+void MaterialExchange::sendWithdraw(ByteView code, ByteSet data) {
+    m_withdraw->setText(QStringLiteral("撤回中"));
+    m_withdraw->setEnabled(false);
+    requestInBackground(m_context, this, code, std::move(data), [this] {
+        restoreWithdraw();
+        ui::promptNetworkFailure();
+    });
+}
+
+void MaterialExchange::restoreWithdraw() {
+    m_withdraw->setText(WITHDRAW_CAPTION);
+    m_withdraw->setEnabled(true);
+}
+
+bool MaterialExchange::onWithdrawReply(const ByteSet& data) {
+    restoreWithdraw();
+    switch (MaterialReply::code(data)) {
+    case -1:
+        return false;
+    case -2:
+        ui::prompt(QStringLiteral("背包空间不足！"));
+        return false;
+    default:
+        break;
+    }
+    const std::optional<QString> withdrawn = MaterialReply::withdrawn(data);
+    return withdrawn && removeRow(*withdrawn);
 }
 
 } // namespace qp

@@ -42,7 +42,6 @@ public:
         bool detailsOnRightClick = false;
     };
 
-
     MaterialExchange(ClientContext& context, const Setup& setup, QWidget* parent);
 
     // Replaces the offered materials; none is chosen afterwards.
@@ -75,11 +74,19 @@ public:
     // returned. Anything else changes nothing.
     std::optional<AddedMaterial> onAddReply(const ByteSet& data);
 
+    // The withdrawal both forms share: "撤回" reads "撤回中" and waits until the answer (or a
+    // failed send, which tells the player); `data` is the form's own request for `code`.
+    void sendWithdraw(ByteView code, ByteSet data);
+    // The answer: the button comes back; -1 changes nothing, -2 says the backpack is full. True
+    // when a row went, and the form then asks again for its choices and cap.
+    bool onWithdrawReply(const ByteSet& data);
+
     QPushButton* addButton() const { return m_add; }
     QPushButton* withdrawButton() const { return m_withdraw; }
 
 private:
     void choose(int index);
+    void restoreWithdraw();
     void takeIn(const AddedMaterial& added);
     void showSelectedDetail();
 
