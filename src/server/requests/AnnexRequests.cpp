@@ -158,18 +158,30 @@ void openAnnex(const CallPtr& call) {
         });
 }
 
+// The annex the player's expansion form chose, with the player's presence marked; none, and -1
+// answered, when the request did not read or no expansion form is open.
+template <typename Ask>
+std::optional<Game::AnnexChoice> chosenAnnex(const CallPtr& call, const std::optional<Ask>& ask) {
+    const auto& choices = call->ctx.game.annexChoices();
+    const auto choice = choices.find(call->session->playerId);
+    if (!ask || choice == choices.end()) {
+        call->reply->send("-1");
+        return std::nullopt;
+    }
+    characterRequests::markPresence(*call);
+    return choice->second;
+}
+
 void pourIntoAnnex(const CallPtr& call) {
     const auto ask = readPour(*call);
     Game& game = call->ctx.game;
     const int64_t playerId = call->session->playerId;
-    const auto choice = game.annexChoices().find(playerId);
-    if (!ask || choice == game.annexChoices().end()) {
-        call->reply->send("-1");
+    const auto chosen = chosenAnnex(call, ask);
+    if (!chosen) {
         return;
     }
-    characterRequests::markPresence(*call);
-    const Construction::Annex* annex = game.world().construction.annex(choice->second.kind);
-    const Target target{choice->second.building, annex ? annex->kind : 0, annex ? annex->materialCap : 0};
+    const Construction::Annex* annex = game.world().construction.annex(chosen->kind);
+    const Target target{chosen->building, annex ? annex->kind : 0, annex ? annex->materialCap : 0};
     const World& world = game.world();
     const BuildingBook& book = game.buildings();
     replyWith(call, [&world, &book, playerId, target, ask = *ask](Stores& stores) -> ByteSet {
@@ -271,13 +283,11 @@ void withdrawFromAnnex(const CallPtr& call) {
     const auto ask = readWithdraw(*call);
     Game& game = call->ctx.game;
     const int64_t playerId = call->session->playerId;
-    const auto choice = game.annexChoices().find(playerId);
-    if (!ask || choice == game.annexChoices().end()) {
-        call->reply->send("-1");
+    const auto choice = chosenAnnex(call, ask);
+    if (!choice) {
         return;
     }
-    characterRequests::markPresence(*call);
-    const Game::AnnexChoice chosen = choice->second;
+    const Game::AnnexChoice chosen = *choice;
     auto work = [&game, playerId, chosen, ask = *ask](Stores& stores) -> ByteSet {
         const auto character = stores.characters.find(playerId);
         if (!character || character->place != ByteView(chosen.building)) {
