@@ -38,7 +38,9 @@ run: configure
 screenshots: build
 	@scripts/screenshots $(BUILD)
 
-bench: configure
+bench:
+	@scripts/install-deps bench
+	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@scripts/run-benchmarks $(BUILD)
 
@@ -57,7 +59,8 @@ asan: deps
 	@cd build-asan && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
 		ctest --output-on-failure -j $(JOBS)
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	@scripts/run-fuzzers
 
 # Any finding fails the run: UBSan stops at the first report, LSan skips only the leaks listed in
@@ -77,7 +80,9 @@ sanitize: deps
 	@$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest -L client --output-on-failure -j $(JOBS)
 
-package: configure
+package:
+	@scripts/install-deps package
+	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD) -j $(JOBS) --target qingping qingping-server qingping-bot qp_pictures
 	@cd $(BUILD) && cpack -G DEB > cpack.log 2>&1 || { tail -n 40 cpack.log; exit 1; }
 	@ls $(BUILD)/packages/*.deb
