@@ -11,6 +11,7 @@
 #include "text/Number.h"
 #include "ui/Dialogs.h"
 #include "ui/MarkupText.h"
+#include "ui/Placement.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -18,14 +19,6 @@
 #include <QTextEdit>
 
 namespace qp {
-namespace {
-
-int cut(double value) {
-    return static_cast<int>(value);
-}
-
-} // namespace
-
 NoticeForm::NoticeForm(ClientContext& context, QWidget* mainWindow)
     : QFrame(mainWindow), m_context(context), m_frame(new QFrame(this)), m_text(new QTextEdit(m_frame)),
       m_buttonFrame(new QFrame(m_frame)), m_ok(new QPushButton(QStringLiteral("确定"), m_buttonFrame)) {
@@ -43,7 +36,8 @@ NoticeForm::NoticeForm(ClientContext& context, QWidget* mainWindow)
     if (mainWindow != nullptr) {
         const int w = mainWindow->width();
         const int h = mainWindow->height();
-        setGeometry(cut(w / 6.0), cut(h / 5.0), cut(w / 1.5), cut(h / 1.5));
+        setGeometry(ui::wholePixels(w / 6.0), ui::wholePixels(h / 5.0), ui::wholePixels(w / 1.5),
+                    ui::wholePixels(h / 1.5));
     }
     m_context.windows.add(NAME, this);
 

@@ -13,10 +13,11 @@
 #include "character/AttributePanel.h"
 #include "character/CharacterCreationForm.h"
 #include "items/BackpackForm.h"
-#include "trade/TradeForm.h"
 #include "platform/Gbk.h"
+#include "trade/TradeForm.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageDialog.h"
+#include "ui/Placement.h"
 #include "world/ChatWindow.h"
 #include "world/FunctionBar.h"
 #include "world/InfoBar.h"
@@ -44,10 +45,6 @@ template <typename Panel> void openPanel(ClientContext& context, QWidget* mainWi
     if (!context.windows.isOpen(Panel::NAME)) {
         (new Panel(context, mainWindow))->show();
     }
-}
-
-int cut(double value) {
-    return static_cast<int>(value);
 }
 
 QSize screenSize() {
@@ -275,15 +272,16 @@ void MainWindow::recentreForms() {
         }
     }
     if (QWidget* notice = m_context.windows.window(NoticeForm::NAME)) {
-        notice->setGeometry(cut(w / 6.0), cut(h / 5.0), cut(w / 1.5), cut(h / 1.5));
+        notice->setGeometry(ui::wholePixels(w / 6.0), ui::wholePixels(h / 5.0), ui::wholePixels(w / 1.5),
+                            ui::wholePixels(h / 1.5));
     }
 }
 
 void MainWindow::placeOwnedWindows() {
     const QRect main = frameGeometry();
     if (QWidget* creation = m_context.windows.window(CharacterCreationForm::NAME)) {
-        creation->move(cut(main.x() + main.width() / 2.0 - creation->width() / 2.0),
-                       cut(main.y() + main.height() / 2.0 - creation->height() / 2.0));
+        creation->move(ui::wholePixels(main.x() + main.width() / 2.0 - creation->width() / 2.0),
+                       ui::wholePixels(main.y() + main.height() / 2.0 - creation->height() / 2.0));
     }
     QSet<QString> open;
     QSize resourceView;

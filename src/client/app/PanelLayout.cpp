@@ -1,11 +1,9 @@
 #include "app/PanelLayout.h"
 
+#include "ui/Placement.h"
+
 namespace qp {
 namespace {
-
-int cut(double value) {
-    return static_cast<int>(value);
-}
 
 int rightOf(const QRect& r) {
     return r.x() + r.width();
@@ -27,13 +25,13 @@ QHash<QString, QRect> PanelLayout::compute(const QRect& main, const QSet<QString
     const int w = main.width();
     const int h = main.height();
 
-    const QRect attributes(left + 9, top + 32, cut(w / 4.5), cut(h / 1.6));
-    const QRect map(rightOf(attributes), attributes.y(), cut(w / 1.6), attributes.height());
+    const QRect attributes(left + 9, top + 32, ui::wholePixels(w / 4.5), ui::wholePixels(h / 1.6));
+    const QRect map(rightOf(attributes), attributes.y(), ui::wholePixels(w / 1.6), attributes.height());
     const QRect nearby(rightOf(map), map.y(), w - attributes.width() - map.width() - 14, map.height());
     const QRect chat(map.x(), bottomOf(map), map.width(), h - map.height() - 37);
     const QRect functions(nearby.x(), bottomOf(nearby), nearby.width(), h - nearby.height() - 37);
     const QRect information(attributes.x(), bottomOf(attributes), attributes.width(), h - attributes.height() - 37);
-    const QRect resources(cut(map.x() + map.width() / 2.0 - resourceView.width() / 1.5), map.y() + 35,
+    const QRect resources(ui::wholePixels(map.x() + map.width() / 2.0 - resourceView.width() / 1.5), map.y() + 35,
                           resourceView.width(), resourceView.height());
 
     const QHash<QString, QRect> all{{ATTRIBUTES, attributes}, {MAP, map},

@@ -33,11 +33,11 @@ namespace {
 
 using ui::prompt;
 
-constexpr int FORM_WIDTH = 580;
-constexpr int FORM_HEIGHT = 360;
-constexpr QSize PICTURE_SIZE(192, 120);
-constexpr int LEFT_COLUMN_WIDTH = 210;
-constexpr QSize LINK_PANEL_SIZE(440, 130);
+constexpr int EXPANSION_FORM_WIDTH = 580;
+constexpr int EXPANSION_FORM_HEIGHT = 360;
+constexpr QSize EXPANSION_PICTURE_SIZE(192, 120);
+constexpr int EXPANSION_LEFT_COLUMN_WIDTH = 210;
+constexpr QSize EXPANSION_LINK_PANEL_SIZE(440, 130);
 
 } // namespace
 
@@ -55,10 +55,10 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
 
-    m_picture->setFixedSize(PICTURE_SIZE);
+    m_picture->setFixedSize(EXPANSION_PICTURE_SIZE);
     m_picture->setFrameShape(QFrame::StyledPanel);
     m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setPixmap(MapPictures::emptyLand(PICTURE_SIZE)); // until the place's picture arrives
+    m_picture->setPixmap(MapPictures::emptyLand(EXPANSION_PICTURE_SIZE)); // until the place's picture arrives
     m_name->setMaxLength(16);
 
     auto* imageButton = ui::named<QPushButton>("imageButton", QStringLiteral("设置形象"), this);
@@ -102,16 +102,17 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     left->addStretch(1);
     left->addLayout(bottom);
     auto* leftColumn = new QWidget(this);
-    leftColumn->setFixedWidth(LEFT_COLUMN_WIDTH);
+    leftColumn->setFixedWidth(EXPANSION_LEFT_COLUMN_WIDTH);
     leftColumn->setLayout(left);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(leftColumn);
     layout->addWidget(m_exchange, 1);
-    setFixedSize(FORM_WIDTH, FORM_HEIGHT);
-    m_links->setGeometry((FORM_WIDTH - LINK_PANEL_SIZE.width()) / 2, (FORM_HEIGHT - LINK_PANEL_SIZE.height()) / 2,
-                         LINK_PANEL_SIZE.width(), LINK_PANEL_SIZE.height());
-    m_story->setGeometry(0, 0, FORM_WIDTH, FORM_HEIGHT);
+    setFixedSize(EXPANSION_FORM_WIDTH, EXPANSION_FORM_HEIGHT);
+    m_links->setGeometry((EXPANSION_FORM_WIDTH - EXPANSION_LINK_PANEL_SIZE.width()) / 2,
+                         (EXPANSION_FORM_HEIGHT - EXPANSION_LINK_PANEL_SIZE.height()) / 2,
+                         EXPANSION_LINK_PANEL_SIZE.width(), EXPANSION_LINK_PANEL_SIZE.height());
+    m_story->setGeometry(0, 0, EXPANSION_FORM_WIDTH, EXPANSION_FORM_HEIGHT);
 
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
     if (QWidget* typeForm = m_context.windows.window(ExpansionTypeForm::NAME)) {

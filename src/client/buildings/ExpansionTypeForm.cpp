@@ -24,8 +24,8 @@ namespace {
 
 using ui::prompt;
 
-constexpr int FORM_WIDTH = 304;
-constexpr int FORM_HEIGHT = 144;
+constexpr int TYPE_FORM_WIDTH = 304;
+constexpr int TYPE_FORM_HEIGHT = 144;
 
 } // namespace
 
@@ -68,7 +68,7 @@ ExpansionTypeForm::ExpansionTypeForm(ClientContext& context, QWidget* owner)
     layout->addLayout(choice);
     layout->addStretch(1);
     layout->addLayout(buttons);
-    setFixedSize(FORM_WIDTH, FORM_HEIGHT);
+    setFixedSize(TYPE_FORM_WIDTH, TYPE_FORM_HEIGHT);
 
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
     m_context.windows.add(NAME, this);

@@ -36,11 +36,11 @@ namespace {
 
 using ui::prompt;
 
-constexpr int FORM_WIDTH = 608;
-constexpr int FORM_HEIGHT = 437;
-constexpr QSize PICTURE_SIZE(176, 120);
-constexpr int LEFT_COLUMN_WIDTH = 236;
-constexpr QSize LINK_PANEL_SIZE(440, 130);
+constexpr int FOUNDATION_FORM_WIDTH = 608;
+constexpr int FOUNDATION_FORM_HEIGHT = 437;
+constexpr QSize FOUNDATION_PICTURE_SIZE(176, 120);
+constexpr int FOUNDATION_LEFT_COLUMN_WIDTH = 236;
+constexpr QSize FOUNDATION_LINK_PANEL_SIZE(440, 130);
 constexpr QSize LEAVE_PROMPT_SIZE(360, 150);
 
 const QString LEAVE_TEXT = QStringLiteral("当前退出，您添加入的材料将不会返还哦！\r\n\r\n是否还要抛弃材料退出？");
@@ -91,10 +91,10 @@ FoundationForm::FoundationForm(ClientContext& context, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
 
-    m_picture->setFixedSize(PICTURE_SIZE);
+    m_picture->setFixedSize(FOUNDATION_PICTURE_SIZE);
     m_picture->setFrameShape(QFrame::StyledPanel);
     m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setPixmap(MapPictures::emptyLand(PICTURE_SIZE)); // until the place's picture arrives
+    m_picture->setPixmap(MapPictures::emptyLand(FOUNDATION_PICTURE_SIZE)); // until the place's picture arrives
     m_restriction->setCurrentIndex(m_restriction->count() - 1);
     m_name->setMaxLength(16);
 
@@ -156,18 +156,19 @@ FoundationForm::FoundationForm(ClientContext& context, QWidget* owner)
     left->addStretch(1);
     left->addLayout(bottom);
     auto* leftColumn = new QWidget(this);
-    leftColumn->setFixedWidth(LEFT_COLUMN_WIDTH);
+    leftColumn->setFixedWidth(FOUNDATION_LEFT_COLUMN_WIDTH);
     leftColumn->setLayout(left);
     left->setContentsMargins(0, 0, 0, 0);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(leftColumn);
     layout->addWidget(m_exchange, 1);
-    setFixedSize(FORM_WIDTH, FORM_HEIGHT);
+    setFixedSize(FOUNDATION_FORM_WIDTH, FOUNDATION_FORM_HEIGHT);
 
-    m_links->setGeometry((FORM_WIDTH - LINK_PANEL_SIZE.width()) / 2, (FORM_HEIGHT - LINK_PANEL_SIZE.height()) / 2,
-                         LINK_PANEL_SIZE.width(), LINK_PANEL_SIZE.height());
-    m_story->setGeometry(0, 0, FORM_WIDTH, FORM_HEIGHT);
+    m_links->setGeometry((FOUNDATION_FORM_WIDTH - FOUNDATION_LINK_PANEL_SIZE.width()) / 2,
+                         (FOUNDATION_FORM_HEIGHT - FOUNDATION_LINK_PANEL_SIZE.height()) / 2,
+                         FOUNDATION_LINK_PANEL_SIZE.width(), FOUNDATION_LINK_PANEL_SIZE.height());
+    m_story->setGeometry(0, 0, FOUNDATION_FORM_WIDTH, FOUNDATION_FORM_HEIGHT);
     buildLeavePrompt();
 
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
@@ -197,8 +198,9 @@ void FoundationForm::buildLeavePrompt() {
     auto* layout = new QVBoxLayout(m_leave);
     layout->addWidget(text, 1);
     layout->addLayout(buttons);
-    m_leave->setGeometry((FORM_WIDTH - LEAVE_PROMPT_SIZE.width()) / 2, (FORM_HEIGHT - LEAVE_PROMPT_SIZE.height()) / 2,
-                         LEAVE_PROMPT_SIZE.width(), LEAVE_PROMPT_SIZE.height());
+    m_leave->setGeometry((FOUNDATION_FORM_WIDTH - LEAVE_PROMPT_SIZE.width()) / 2,
+                         (FOUNDATION_FORM_HEIGHT - LEAVE_PROMPT_SIZE.height()) / 2, LEAVE_PROMPT_SIZE.width(),
+                         LEAVE_PROMPT_SIZE.height());
     m_leave->hide();
 }
 

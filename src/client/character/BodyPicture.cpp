@@ -1,5 +1,7 @@
 #include "character/BodyPicture.h"
 
+#include "ui/Ink.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,10 +11,10 @@
 namespace qp {
 namespace {
 
-const QColor PAPER(0xf4, 0xee, 0xe0);
+using ui::ink::INK;
+using ui::ink::JADE;
+using ui::ink::PAPER;
 const QColor PAPER_DARK(0xe2, 0xd8, 0xc2);
-const QColor INK(0x23, 0x21, 0x1d);
-const QColor JADE(0x5b, 0x8a, 0x74);
 const QColor SEAL(0xb0, 0x3a, 0x2e);
 const QColor SKIN(0xf1, 0xe6, 0xd0);
 

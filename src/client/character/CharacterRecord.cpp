@@ -16,11 +16,11 @@ namespace {
 
 // The rows in display order with the reply field each shows; 0 is the player id, which the
 // reply does not carry. Age (9) is shown before lifespan (8).
-struct Row {
+struct RecordRow {
     const char* name;
     int field;
 };
-constexpr Row ROWS[] = {
+constexpr RecordRow RECORD_ROWS[] = {
     {"ID", 0},       {"名称", 1},     {"境界", 2},  {"身份", 3},  {"称号", 4},  {"势力", 5},
     {"势力职位", 6}, {"轮回次数", 7}, {"年龄", 9},  {"寿元", 8},  {"种族", 10}, {"性别", 11},
     {"父亲", 12},    {"母亲", 13},    {"师尊", 14}, {"道侣", 15}, {"体质", 16}, {"悟性", 17},
@@ -42,7 +42,7 @@ std::optional<FieldList> parse(const ByteSet& data) {
 
 void fillRows(QTreeWidget* list, const FieldList& record, const QString& id) {
     list->clear();
-    for (const Row& row : ROWS) {
+    for (const RecordRow& row : RECORD_ROWS) {
         auto* item = new QTreeWidgetItem(list);
         item->setText(0, QString::number(row.field));
         item->setText(1, QString::fromUtf8(row.name));

@@ -30,12 +30,12 @@ namespace {
 
 using ui::prompt;
 
-constexpr int FORM_WIDTH = 443;
-constexpr int FORM_HEIGHT = 581;
+constexpr int BACKPACK_FORM_WIDTH = 443;
+constexpr int BACKPACK_FORM_HEIGHT = 581;
 constexpr int USE_COOLDOWN_TICKS = 5;
 constexpr int COOLDOWN_TICK_MS = 1000;
 constexpr int PANEL_MARGIN = 24;
-constexpr int PANEL_HEIGHT = 170;
+constexpr int BACKPACK_PANEL_HEIGHT = 170;
 
 const QString USE_CAPTION = QStringLiteral("使用");
 
@@ -124,7 +124,7 @@ BackpackForm::BackpackForm(ClientContext& context, QWidget* owner)
     layout->addWidget(m_list, 1);
     layout->addLayout(counts);
     layout->addLayout(buttons);
-    setFixedSize(FORM_WIDTH, FORM_HEIGHT);
+    setFixedSize(BACKPACK_FORM_WIDTH, BACKPACK_FORM_HEIGHT);
 
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
     m_context.windows.add(NAME, this);
@@ -325,7 +325,7 @@ bool BackpackForm::eventFilter(QObject* watched, QEvent* event) {
 
 void BackpackForm::placePanel() {
     const QRect list = m_list->geometry();
-    const int height = std::min(PANEL_HEIGHT, list.height());
+    const int height = std::min(BACKPACK_PANEL_HEIGHT, list.height());
     m_panel->setGeometry(list.x() + PANEL_MARGIN, list.y() + (list.height() - height) / 2,
                          std::max(0, list.width() - 2 * PANEL_MARGIN), height);
 }

@@ -25,7 +25,7 @@ namespace qp {
 namespace {
 
 constexpr int PANEL_WIDTH = 330;
-constexpr int PANEL_HEIGHT = 456;
+constexpr int ITEM_PANEL_HEIGHT = 456;
 constexpr int PICTURE_SIDE = 100;
 
 // The small clickable "×" in a top right corner.
@@ -67,7 +67,7 @@ ItemPanel::ItemPanel(ClientContext& context, QWidget* owner)
     setProperty("itemPanel", true);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("[itemPanel=\"true\"] { border: 1px solid #8c8171; }"));
-    setFixedSize(PANEL_WIDTH, PANEL_HEIGHT);
+    setFixedSize(PANEL_WIDTH, ITEM_PANEL_HEIGHT);
 
     m_picture->setFixedSize(PICTURE_SIDE, PICTURE_SIDE);
     m_picture->setFrameShape(QFrame::StyledPanel);
@@ -137,7 +137,7 @@ ItemPanel::ItemPanel(ClientContext& context, QWidget* owner)
     if (const QScreen* screen = QGuiApplication::screenAt(at)) {
         const QRect area = screen->availableGeometry();
         at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - PANEL_WIDTH)));
-        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - PANEL_HEIGHT)));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - ITEM_PANEL_HEIGHT)));
     }
     move(at);
     m_context.windows.add(NAME, this);

@@ -5,12 +5,12 @@
 namespace qp {
 namespace {
 
-struct Row {
+struct ItemTypeRow {
     const char* code;
     const char* name;
 };
 
-constexpr std::array<Row, 12> ROWS{{
+constexpr std::array<ItemTypeRow, 12> ITEM_TYPE_ROWS{{
     {"1", "建材"},
     {"2", "矿物"},
     {"3", "药材"},
@@ -30,11 +30,11 @@ constexpr std::array<Row, 12> ROWS{{
 namespace {
 
 // The names as strings once, shared by every copy handed out.
-const std::array<QString, ROWS.size()>& names() {
-    static const std::array<QString, ROWS.size()> NAMES = [] {
-        std::array<QString, ROWS.size()> all;
-        for (std::size_t i = 0; i < ROWS.size(); ++i) {
-            all[i] = QString::fromUtf8(ROWS[i].name);
+const std::array<QString, ITEM_TYPE_ROWS.size()>& names() {
+    static const std::array<QString, ITEM_TYPE_ROWS.size()> NAMES = [] {
+        std::array<QString, ITEM_TYPE_ROWS.size()> all;
+        for (std::size_t i = 0; i < ITEM_TYPE_ROWS.size(); ++i) {
+            all[i] = QString::fromUtf8(ITEM_TYPE_ROWS[i].name);
         }
         return all;
     }();
@@ -50,8 +50,8 @@ QString ItemTypeTable::nameOf(const QString& code) {
 }
 
 QString ItemTypeTable::nameOf(ByteView code) {
-    for (std::size_t i = 0; i < ROWS.size(); ++i) {
-        if (code == ROWS[i].code) {
+    for (std::size_t i = 0; i < ITEM_TYPE_ROWS.size(); ++i) {
+        if (code == ITEM_TYPE_ROWS[i].code) {
             return names()[i];
         }
     }
@@ -59,7 +59,7 @@ QString ItemTypeTable::nameOf(ByteView code) {
 }
 
 QString ItemTypeTable::codeOf(const QString& name) {
-    for (const Row& row : ROWS) {
+    for (const ItemTypeRow& row : ITEM_TYPE_ROWS) {
         if (name == QString::fromUtf8(row.name)) {
             return QString::fromLatin1(row.code);
         }

@@ -30,8 +30,8 @@ namespace {
 
 using ui::prompt;
 
-constexpr int FORM_WIDTH = 640;
-constexpr int FORM_HEIGHT = 506;
+constexpr int TRADE_FORM_WIDTH = 640;
+constexpr int TRADE_FORM_HEIGHT = 506;
 
 const QString TRADING = QStringLiteral("正在交易...");
 
@@ -118,7 +118,7 @@ TradeForm::TradeForm(ClientContext& context, QWidget* owner)
     layout->addLayout(choices);
     layout->addLayout(buttons);
     layout->addWidget(m_status);
-    setFixedSize(FORM_WIDTH, FORM_HEIGHT);
+    setFixedSize(TRADE_FORM_WIDTH, TRADE_FORM_HEIGHT);
 
     connect(m_stacks, &QComboBox::activated, this, &TradeForm::chooseStack);
     connect(m_add, &QPushButton::clicked, this, &TradeForm::addChosen);

@@ -14,18 +14,18 @@
 namespace qp::ui {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_mainWindowMutex;
 QPointer<QWidget> g_mainWindow;
 
 } // namespace
 
 void MessageDialog::setMainWindow(QWidget* mainWindow) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_mainWindowMutex);
     g_mainWindow = mainWindow;
 }
 
 QWidget* MessageDialog::mainWindow() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_mainWindowMutex);
     return g_mainWindow.data();
 }
 

@@ -9,8 +9,8 @@ void centreOver(QWidget* window, const QWidget* over) {
         return;
     }
     const QRect area = over->frameGeometry();
-    const int left = static_cast<int>(area.x() + area.width() / 2.0 - window->width() / 2.0);
-    const int top = static_cast<int>(area.y() + area.height() / 2.0 - window->height() / 2.0);
+    const int left = wholePixels(area.x() + area.width() / 2.0 - window->width() / 2.0);
+    const int top = wholePixels(area.y() + area.height() / 2.0 - window->height() / 2.0);
     window->move(left, top);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include "ui/Ink.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -9,13 +11,12 @@
 namespace qp::ui {
 namespace {
 
-// Rice paper, ink and jade.
-const QColor PAPER(0xf4, 0xee, 0xe0);
-const QColor PAPER_LIGHT(0xfb, 0xf8, 0xf0);
-const QColor PAPER_SHADE(0xe6, 0xdd, 0xc8);
-const QColor INK(0x23, 0x21, 0x1d);
-const QColor INK_FADED(0x8c, 0x86, 0x78);
-const QColor JADE(0x5b, 0x8a, 0x74);
+using ink::INK;
+using ink::INK_FADED;
+using ink::JADE;
+using ink::PAPER;
+using ink::PAPER_LIGHT;
+using ink::PAPER_SHADE;
 
 // Body text: a CJK sans face; the first one installed wins.
 const QStringList BODY_FAMILIES = {

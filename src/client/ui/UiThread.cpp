@@ -8,13 +8,13 @@
 namespace qp::ui {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_handOffMutex;
 UiHandOff g_handOff;
 
 } // namespace
 
 void setUiHandOff(UiHandOff handOff) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_handOffMutex);
     g_handOff = std::move(handOff);
 }
 
@@ -29,7 +29,7 @@ bool runOnUiThread(const std::function<void()>& work) {
     }
     UiHandOff handOff;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_handOffMutex);
         handOff = g_handOff;
     }
     if (handOff) {

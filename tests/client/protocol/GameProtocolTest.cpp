@@ -18,6 +18,7 @@
 #include <latch>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -228,11 +229,20 @@ TEST_F(GameProtocolTest, ALoggedInClientReconnectsByItselfAndTellsEachState) {
     ASSERT_TRUE(m_peer.waitForMessages(1));
     m_peer.dropConnection();
 
-    ASSERT_TRUE(m_peer.waitForMessages(2)); // nobody sent anything: the client came back alone
-    const auto received = m_peer.received();
-    EXPECT_EQ(received[1].connection, 2);
-    EXPECT_EQ(received[1].message.code, "08");
-    EXPECT_EQ(received[1].message.data, "10001");
+    // Nobody sent anything: the client came back alone. (On a busy machine the first line may
+    // carry a keep-alive of its own before the drop, so look for the first message of the second
+    // connection rather than the second message.)
+    const auto onSecondLine = [&]() -> std::optional<FakePeer::Received> {
+        for (const auto& r : m_peer.received()) {
+            if (r.connection == 2) {
+                return r;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onSecondLine().has_value(); }, kWaitMs));
+    EXPECT_EQ(onSecondLine()->message.code, "08");
+    EXPECT_EQ(onSecondLine()->message.data, "10001");
     EXPECT_EQ(seen(), (std::vector<State>{State::Connected, State::Offline, State::Connecting}));
     EXPECT_EQ(refreshed, 0); // not before the server has answered
 
