@@ -21,7 +21,7 @@ public:
     void send(ByteView cls, ByteView code, ByteView data) override {
         m_sent.push_back({ByteSet(cls), ByteSet(code), ByteSet(data)});
     }
-    void sendSealed(ByteView) override { ++m_sealed; }
+    void sendShared(server::SharedBytes) override { ++m_shared; }
     bool isOpen() const override { return !m_closed; }
     void closeAfterSending() override { m_closed = true; }
     Clock::time_point lastHeard() const override { return Clock::now(); }
@@ -33,7 +33,7 @@ public:
 
 private:
     std::vector<Sent> m_sent;
-    int m_sealed = 0;
+    int m_shared = 0;
     int m_inHand = 0;
     bool m_closed = false;
 };

@@ -1,5 +1,6 @@
 // Sessions as an attacker and a careless client meet them: what is stored, what expires, who may
 // move a session, and what a banned or replaced player's connection is told.
+#include "StoreCounts.h"
 #include "TestServer.h"
 #include "WriteLock.h"
 
@@ -14,17 +15,13 @@
 #include <thread>
 
 using qp::ByteSet;
-using qp::test::TestServer;
 using qp::test::logInOnceFree;
+using qp::test::storedSessions;
+using qp::test::TestServer;
 using qp::test::WriteLock;
 using namespace qp::server;
 
 namespace {
-
-int64_t storedSessions(Stores& stores) {
-    Statement count = stores.db->prepare("SELECT count(*) FROM sessions");
-    return count.step() == Statement::Step::Row ? count.int64(0) : -1;
-}
 
 ByteSet packet(const ByteSet& code, const ByteSet& data, const ByteSet& ticket, int64_t counter) {
     return qp::envelope::seal(qp::envelope::buildPlain("DF0001", code, data, qp::envelope::trailer(ticket, counter)));

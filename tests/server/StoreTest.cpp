@@ -1,3 +1,4 @@
+#include "StoreCounts.h"
 #include "net/Asio.h"
 #include "server/session/SessionRegistry.h"
 #include "server/store/Schema.h"
@@ -10,6 +11,7 @@
 #include <sqlite3.h>
 
 using namespace qp::server;
+using qp::test::storedSessions;
 
 namespace {
 
@@ -79,11 +81,6 @@ TEST(Store, NewerSchemaThanTheServerIsRefused) {
     }
     EXPECT_FALSE(Stores::open(dir.path(), error));
     EXPECT_NE(error, "");
-}
-
-int64_t storedSessions(Stores& stores) {
-    Statement count = stores.db->prepare("SELECT count(*) FROM sessions");
-    return count.step() == Statement::Step::Row ? count.int64(0) : -1;
 }
 
 // The registry on a test-owned io_context: each call's database work finishes in io.run().
