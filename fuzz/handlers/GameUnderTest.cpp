@@ -6,6 +6,7 @@
 #include "protocol/Separators.h"
 #include "server/content/ContentDefaults.h"
 #include "server/content/ContentStore.h"
+#include "server/network/ServerConfig.h"
 #include "server/requests/RequestRouter.h"
 #include "server/requests/ServerContext.h"
 #include "server/security/HashBudget.h"
@@ -65,7 +66,7 @@ struct GameUnderTest::Run {
     Run(std::unique_ptr<server::Database> database, GameUnderTest& owner)
         : stores(std::make_unique<server::Stores>(std::move(database))), content(server::ContentDefaults::builtIn()),
           throttle(noDelays()), hashBudget({}), store(*stores, owner.m_io.get_executor()), sessions(store, KEEP_ALIVE),
-          social(2 * KEEP_ALIVE, PayloadCipher::STORE_LEVEL),
+          social(2 * KEEP_ALIVE, server::ServerConfig{}.departureGrace, PayloadCipher::STORE_LEVEL),
           game(*owner.m_world, "http://127.0.0.1:1",
                [&owner] { return std::chrono::steady_clock::time_point(std::chrono::seconds(owner.m_now)); }),
           context{sessions,   content, *owner.m_hasher,           throttle,
