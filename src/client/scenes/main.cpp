@@ -1,5 +1,8 @@
 // qingping-scenes: pictures of what a player sees, for reviews and the project's documentation.
 //   qingping-scenes --out DIR          every scene as DIR/<name>.png
+//   qingping-scenes --out DIR --only NAME,NAME --suffix TEXT
+//                                      the named scenes as DIR/<name><TEXT>.png (with
+//                                      QT_SCALE_FACTOR=2: the windows at 200 %)
 //   qingping-scenes --grab-screen FILE the whole screen (e.g. the real client under Xvfb)
 #include "app/ClientContext.h"
 #include "scenes/SceneBook.h"
@@ -45,7 +48,7 @@ QImage framed(QWidget& window) {
     return picture;
 }
 
-int writeScenes(const QString& directory) {
+int writeScenes(const QString& directory, const QStringList& only, const QString& suffix) {
     if (!QDir().mkpath(directory)) {
         std::fprintf(stderr, "qingping-scenes: cannot create %s\n", qPrintable(directory));
         return 1;
@@ -61,10 +64,13 @@ int writeScenes(const QString& directory) {
 
     int failures = 0;
     for (const qp::scenes::Scene& scene : qp::scenes::allScenes(context)) {
+        if (!only.isEmpty() && !only.contains(scene.name)) {
+            continue;
+        }
         std::unique_ptr<QWidget> window = scene.build();
         window->show();
         settle();
-        const QString file = QDir(directory).filePath(scene.name + QStringLiteral(".png"));
+        const QString file = QDir(directory).filePath(scene.name + suffix + QStringLiteral(".png"));
         if (framed(*window).save(file)) {
             std::printf("%s\n", qPrintable(file));
         } else {
@@ -94,11 +100,15 @@ int main(int argc, char** argv) {
     qp::ui::applyTheme(app);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QStringLiteral("--out")) {
-        return writeScenes(args[2]);
+        return writeScenes(args[2], {}, {});
+    }
+    if (args.size() == 7 && args[1] == QStringLiteral("--out") && args[3] == QStringLiteral("--only") &&
+        args[5] == QStringLiteral("--suffix")) {
+        return writeScenes(args[2], args[4].split(QLatin1Char(','), Qt::SkipEmptyParts), args[6]);
     }
     if (args.size() == 3 && args[1] == QStringLiteral("--grab-screen")) {
         return grabScreen(args[2]);
     }
-    std::fprintf(stderr, "usage: qingping-scenes --out DIR | --grab-screen FILE\n");
+    std::fprintf(stderr, "usage: qingping-scenes --out DIR [--only NAME,NAME --suffix TEXT] | --grab-screen FILE\n");
     return 2;
 }
