@@ -177,6 +177,8 @@ FoundationForm::FoundationForm(ClientContext& context, QWidget* owner)
                          FOUNDATION_LINK_PANEL_SIZE.width(), FOUNDATION_LINK_PANEL_SIZE.height());
     m_story->setGeometry(0, 0, FOUNDATION_FORM_WIDTH, FOUNDATION_FORM_HEIGHT);
     buildLeavePrompt();
+    ui::tabOrder(QList<QWidget*>{imageButton, m_name, m_restriction, createButton, storyButton} +
+                 m_exchange->tabChain());
     // Escape answers the open question or panel, or else closes (which asks when materials are in).
     ui::onEscape(*this, [this] {
         if (m_leave->isVisible()) {

@@ -87,6 +87,10 @@ MaterialExchange::MaterialExchange(ClientContext& context, const Setup& setup, Q
     layout->addLayout(controls);
 }
 
+QList<QWidget*> MaterialExchange::tabChain() const {
+    return {m_list, m_choices, m_quantity, m_add, m_withdraw};
+}
+
 void MaterialExchange::offer(const std::vector<MaterialChoice>& choices) {
     const QSignalBlocker quiet(m_choices);
     m_choices->clear();

@@ -121,6 +121,7 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
 
     auto* attributes = new QGridLayout;
     attributes->setHorizontalSpacing(6);
+    QList<QWidget*> attributeButtons;
     for (int i = 0; i < 7; ++i) {
         const QString index = QString::number(i);
         auto* minus = smallButton(QStringLiteral("−"), QStringLiteral("minusButton") + index,
@@ -141,6 +142,7 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
         connect(minus, &QPushButton::clicked, this, [this, i] { removePoint(i); });
         connect(plus, &QPushButton::clicked, this, [this, i] { addPoint(i); });
         connect(help, &QPushButton::clicked, this, [this, i] { showHelp(creation::attributeHelp()[i]); });
+        attributeButtons << minus << plus << help;
     }
     attributes->setColumnStretch(5, 1);
 
@@ -183,6 +185,9 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
         m_avatarEdit->setFocus();
     });
     connect(m_start, &QPushButton::clicked, this, &CharacterCreationForm::startGame);
+    // Tab reads the form as it is laid out: the avatar, who the character is, the talents, start.
+    ui::tabOrder(QList<QWidget*>{changeAvatar, m_name, m_sex, m_race, raceHelp} + attributeButtons +
+                 QList<QWidget*>{m_start});
     // Enter in the name starts the game; Escape closes the open help or avatar panel.
     ui::enterClicks({m_name}, *m_start);
     ui::onEscape(*this, [this] {

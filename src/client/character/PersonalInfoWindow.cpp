@@ -88,6 +88,7 @@ PersonalInfoWindow::PersonalInfoWindow(ClientContext& context, QWidget* owner)
     connect(m_confirm, &QPushButton::clicked, this, &PersonalInfoWindow::confirmBodyImage);
     connect(closePanel, &QPushButton::clicked, m_bodyPanel, &QFrame::hide);
     ui::enterClicks({m_link}, *m_confirm);
+    ui::tabOrder({togglePanel, m_link, m_confirm, closePanel});
     ui::closeOnEscape(*this);
 
     auto* right = new QVBoxLayout;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <utility>
 
 class QComboBox;
 class QFrame;

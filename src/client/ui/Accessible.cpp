@@ -10,7 +10,7 @@ namespace qp::ui {
 namespace {
 
 // The text of a caption as a name: "帐号：" is read as "帐号".
-QString captionName(const QString& caption) {
+QString accessibleCaptionName(const QString& caption) {
     QString name = caption.trimmed();
     name.remove(QLatin1Char('&'));
     while (name.endsWith(QChar(0xFF1A)) || name.endsWith(QLatin1Char(':'))) {
@@ -19,20 +19,20 @@ QString captionName(const QString& caption) {
     return name.trimmed();
 }
 
-void raise(QWidget* source, QAccessible::Event type) {
+void raiseAccessibleEvent(QWidget* source, QAccessible::Event type) {
     QAccessibleEvent event(source, type);
     QAccessible::updateAccessibility(&event);
 }
 
 // Raises the alert of a message window each time it is shown.
-class OpenAlert : public QObject {
+class OpenAlertFilter : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            raise(static_cast<QWidget*>(watched), QAccessible::Alert);
+            raiseAccessibleEvent(static_cast<QWidget*>(watched), QAccessible::Alert);
         }
         return false;
     }
@@ -50,7 +50,7 @@ void describe(QWidget* control, const QString& name, const QString& description)
 void labelFor(QLabel* caption, QWidget* control) {
     caption->setBuddy(control);
     if (qobject_cast<QLabel*>(control) == nullptr) {
-        control->setAccessibleName(captionName(caption->text()));
+        control->setAccessibleName(accessibleCaptionName(caption->text()));
     }
 }
 
@@ -62,8 +62,8 @@ QLabel* captionFor(const QString& text, QWidget* control, QWidget* parent) {
 
 void announce(QWidget* source, const QString& text) {
     source->setAccessibleDescription(text);
-    raise(source, QAccessible::DescriptionChanged);
-    raise(source, QAccessible::Alert);
+    raiseAccessibleEvent(source, QAccessible::DescriptionChanged);
+    raiseAccessibleEvent(source, QAccessible::Alert);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent announcement(source, text);
     QAccessible::updateAccessibility(&announcement);
@@ -72,8 +72,11 @@ void announce(QWidget* source, const QString& text) {
 
 void readWhenOpened(QWidget* window, const QString& text) {
     window->setAccessibleDescription(text);
-    if (window->findChild<OpenAlert*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
-        window->installEventFilter(new OpenAlert(window));
+    const QString filterName = QStringLiteral("openAlertFilter");
+    if (window->findChild<QObject*>(filterName, Qt::FindDirectChildrenOnly) == nullptr) {
+        auto* filter = new OpenAlertFilter(window);
+        filter->setObjectName(filterName);
+        window->installEventFilter(filter);
     }
 }
 

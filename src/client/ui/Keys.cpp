@@ -53,6 +53,16 @@ void activateOnEnter(QAbstractItemView& view, std::function<void(const QModelInd
     }
 }
 
+void tabOrder(const QList<QWidget*>& controls) {
+    QWidget* previous = nullptr;
+    for (QWidget* control : controls) {
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, control);
+        }
+        previous = control;
+    }
+}
+
 bool focusFirstControl(QWidget& container) {
     for (QWidget* w = container.nextInFocusChain(); w != nullptr && w != &container; w = w->nextInFocusChain()) {
         if (container.isAncestorOf(w) && w->isVisibleTo(&container) && w->isEnabled() &&

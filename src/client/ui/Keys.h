@@ -34,6 +34,10 @@ void enterClicks(const QList<QLineEdit*>& edits, QAbstractButton& button);
 // Enter (either key) on `view` runs `act` with its current row, as a click on it would.
 void activateOnEnter(QAbstractItemView& view, std::function<void(const QModelIndex&)> act);
 
+// Tab visits `controls` in this order (the order a player reads the window in, where the order
+// the controls were made in differs).
+void tabOrder(const QList<QWidget*>& controls);
+
 // Gives the focus to the first control inside `container` that takes it from the keyboard (a
 // panel that has just opened over its window); false when there is none.
 bool focusFirstControl(QWidget& container);

@@ -11,6 +11,7 @@
 #include "world/NearbyPanel.h"
 #include "world/ProbeRules.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -26,12 +27,16 @@ namespace {
 // Every feature without a mouse: each row is a window, the key pressed where the focus is and
 // what must follow.
 class Keys : public SceneFixture {
-protected:
+public: // the rows of the table below work on the fixture
+    using SceneFixture::m_context;
+    using SceneFixture::m_dialogs;
+
     // Builds the scene of that name and shows it; the fixture keeps it.
     QWidget* openScene(const QString& name) {
         for (const qp::scenes::Scene& scene : qp::scenes::allScenes(m_context)) {
             if (scene.name == name) {
                 m_scene = scene.build();
+                m_sceneAlive = m_scene.get();
                 m_scene->show();
                 settle();
                 return m_scene.get();
@@ -43,6 +48,7 @@ protected:
     // The game screen, its panels open; with the area grid when `areas`.
     void openGame(bool areas) {
         m_scene = qp::scenes::gameScreen(m_context, areas);
+        m_sceneAlive = m_scene.get();
         settle();
     }
     QWidget* panel(const QString& name) const { return m_context.windows.window(name); }
@@ -50,7 +56,11 @@ protected:
     // Activates the window of `target`, gives `target` the focus and presses the key there.
     void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         ASSERT_NE(target, nullptr);
-        ASSERT_TRUE(activate(target->window()));
+        if (target->window()->windowType() == Qt::Popup) {
+            target->window()->show(); // a pop-up takes the keys without becoming the active window
+        } else {
+            ASSERT_TRUE(activate(target->window()));
+        }
         target->setFocus();
         QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
         settle();
@@ -65,8 +75,25 @@ protected:
         return false;
     }
 
+    // Closes every window and lets the scene go (a window that deletes itself when closed may be
+    // gone already).
+    void dropScene() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window != m_scene.get()) {
+                window->close();
+            }
+        }
+        if (m_sceneAlive.isNull()) {
+            static_cast<void>(m_scene.release());
+        }
+        m_scene.reset();
+        settle();
+    }
+
     std::unique_ptr<QWidget> m_scene;
+    QPointer<QWidget> m_sceneAlive;
     QPointer<QWidget> m_window; // the window a row works on, to see it close
+    bool m_flag = false;        // something a row watches for happened
 };
 
 struct KeyRow {
@@ -104,7 +131,14 @@ TEST_F(Keys, EveryWindowAnswersItsKeys) {
                     !t.m_context.windows.isOpen(QStringLiteral("RegisterForm"));
          }},
         {"个人信息", "Esc closes", closes("personal-information", "infoList"), closed},
-        {"背包", "Esc closes", closes("backpack-destroy-confirm", nullptr), closed},
+        {"背包", "Esc closes",
+         [child](Keys& t) {
+             QWidget* window = t.openScene(QStringLiteral("backpack-destroy-confirm"));
+             t.m_window = window;
+             qobject_cast<QAbstractButton*>(child(window, "panelCancelButton"))->click();
+             t.press(child(window, "stackList"), Qt::Key_Escape);
+         },
+         closed},
         {"背包 with a question open", "Esc answers 取消 and keeps the backpack",
          [child](Keys& t) {
              QWidget* window = t.openScene(QStringLiteral("backpack-destroy-confirm"));
@@ -149,10 +183,10 @@ TEST_F(Keys, EveryWindowAnswersItsKeys) {
          [](Keys& t) {
              t.openGame(false);
              auto* actions = t.panel(qp::MapWindow::NAME)->findChild<QListWidget*>(QStringLiteral("actionList"));
-             actions->setCurrentRow(0); // 资源
+             actions->setCurrentRow(1); // 离开
              t.press(actions, Qt::Key_Return);
          },
-         [](Keys& t) { return t.m_context.windows.isOpen(qp::PanelLayout::RESOURCES); }},
+         [](Keys& t) { return t.m_context.session.currentPlace.get() == "Q00"; }},
         {"地图 with its areas", "Enter enters the chosen area",
          [](Keys& t) {
              t.openGame(true);
@@ -164,16 +198,12 @@ TEST_F(Keys, EveryWindowAnswersItsKeys) {
         {"附近道友", "Shift+F10 opens the menu of the chosen player",
          [](Keys& t) {
              t.openGame(false);
-             auto* list = qobject_cast<qp::NearbyPanel*>(t.panel(qp::NearbyPanel::NAME))->list();
-             list->setCurrentItem(list->topLevelItem(1));
-             t.press(list, Qt::Key_F10, Qt::ShiftModifier);
+             auto* nearby = qobject_cast<qp::NearbyPanel*>(t.panel(qp::NearbyPanel::NAME));
+             QObject::connect(nearby->menu(), &QMenu::aboutToShow, [&t] { t.m_flag = true; });
+             nearby->list()->setCurrentItem(nearby->list()->topLevelItem(1));
+             t.press(nearby->list(), Qt::Key_F10, Qt::ShiftModifier);
          },
-         [](Keys& t) {
-             QMenu* menu = qobject_cast<qp::NearbyPanel*>(t.panel(qp::NearbyPanel::NAME))->menu();
-             const bool open = menu->isVisible();
-             menu->close();
-             return open;
-         }},
+         [](Keys& t) { return t.m_flag; }},
         {"游戏面板", "F6 goes from the map to the next panel",
          [](Keys& t) {
              t.openGame(false);
@@ -196,13 +226,43 @@ TEST_F(Keys, EveryWindowAnswersItsKeys) {
         SCOPED_TRACE(std::string(row.window) + ": " + row.key);
         row.act(*this);
         EXPECT_TRUE(row.happened(*this));
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window != m_scene.get()) {
-                window->close();
-            }
+        dropScene();
+        m_flag = false;
+    }
+}
+
+// Tab visits the controls in the order the window is read in, where the order they were made in
+// differs: (a scene, the control with the focus first, the controls Tab reaches next).
+TEST_F(Keys, TabFollowsTheLayout) {
+    const struct {
+        const char* scene;
+        QStringList chain;
+    } cases[] = {
+        {"foundation-materials",
+         {"imageButton", "nameEdit", "restrictionList", "createButton", "storyButton", "materialList", "materialChoice",
+          "quantityBox", "addButton", "withdrawButton"}},
+        {"expansion-materials",
+         {"imageButton", "annexNameEdit", "createButton", "describeButton", "materialList", "materialChoice"}},
+        {"character-creation",
+         {"changeAvatarButton", "nameEdit", "sexBox", "raceBox", "raceHelpButton", "minusButton0", "plusButton0",
+          "helpButton0", "minusButton1"}},
+        {"registration",
+         {"accountEdit", "passwordEdit", "confirmationEdit", "emailEdit", "registerButton", "backButton"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        QWidget* scene = openScene(QString::fromLatin1(c.scene));
+        auto* first = scene->findChild<QWidget*>(c.chain.first());
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(activate(first->window()));
+        first->setFocus(Qt::TabFocusReason);
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        while (visited.size() < c.chain.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
         }
-        m_scene.reset();
-        settle();
+        EXPECT_EQ(visited, c.chain);
+        dropScene();
     }
 }
 

@@ -41,12 +41,17 @@ protected:
         }
     }
 
-    // Shows `window` and waits until it is the active window (keys reach only the active one).
+    // Shows `window` and waits until it is the active window (keys reach only the active one),
+    // after the activations that showing other windows asked for.
     static bool activate(QWidget* window) {
         window->show();
+        settle();
         window->raise();
         window->activateWindow();
-        return QTest::qWaitForWindowActive(window);
+        return QTest::qWaitFor([window] {
+            settle();
+            return QApplication::activeWindow() == window;
+        });
     }
 
     QTemporaryDir m_data;
