@@ -236,7 +236,7 @@ std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size,
     painter.end();
     auto shown = std::make_unique<QLabel>();
     shown->setPixmap(picture);
-    shown->setFixedSize(picture.size());
+    shown->setFixedSize(picture.deviceIndependentSize().toSize());
     return shown;
 }
 
@@ -432,7 +432,9 @@ std::unique_ptr<QWidget> nearbyMenu(ClientContext& context) {
     const QPoint at = panel.list()->viewport()->mapTo(&panel, row.center());
     QApplication::processEvents();
     panel.menu()->adjustSize();
-    QPixmap picture(panel.width() + panel.menu()->width(), std::max(panel.height(), at.y() + panel.menu()->height()));
+    QPixmap picture = ui::canvas(
+        QSize(panel.width() + panel.menu()->width(), std::max(panel.height(), at.y() + panel.menu()->height())),
+        ui::ratioOf(&panel));
     picture.fill(QColor(0xe2, 0xd8, 0xc2));
     QPainter painter(&picture);
     painter.drawPixmap(0, 0, panel.grab());
@@ -441,7 +443,7 @@ std::unique_ptr<QWidget> nearbyMenu(ClientContext& context) {
     panel.close();
     auto shown = std::make_unique<QLabel>();
     shown->setPixmap(picture);
-    shown->setFixedSize(picture.size());
+    shown->setFixedSize(picture.deviceIndependentSize().toSize());
     return shown;
 }
 

@@ -36,15 +36,19 @@ QImage framed(QWidget& window) {
         return content;
     }
     constexpr int bar = 30;
-    QImage picture(content.width() + 2, content.height() + bar + 1, QImage::Format_RGB32);
+    // Drawn in the window's own pixels (at 200 % twice as many each way), the bar likewise.
+    const qreal ratio = content.devicePixelRatio();
+    const QSizeF size = content.deviceIndependentSize() + QSizeF(2, bar + 1);
+    QImage picture((size * ratio).toSize(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(QColor(0x5a, 0x6b, 0x7d));
     QPainter painter(&picture);
     painter.setPen(Qt::white);
     QFont font = window.font();
     font.setPointSize(11);
     painter.setFont(font);
-    painter.drawText(QRect(10, 0, picture.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
-    painter.drawImage(1, bar, content);
+    painter.drawText(QRectF(10, 0, size.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
+    painter.drawImage(QPointF(1, bar), content);
     return picture;
 }
 
