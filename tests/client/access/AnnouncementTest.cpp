@@ -1,12 +1,16 @@
+#include "ModalWatcher.h"
 #include "SceneFixture.h"
 
 #include "character/CharacterCreationForm.h"
 #include "platform/Gbk.h"
 #include "ui/ConsentDialog.h"
 #include "ui/PromptWindow.h"
+#include "ui/QtDialogs.h"
 #include "world/InfoBar.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -92,8 +96,8 @@ TEST_F(Announcements, TheLineStateIsAnnouncedOnceWithItsText) {
     bar->close();
 }
 
-// A prompt and a question are read when they open, as a standard message box is: an alert from
-// the window, whose description is the whole text.
+// Prompts, questions and message boxes are read when they open: an alert from the window, whose
+// description is the whole text.
 TEST_F(Announcements, MessageWindowsAreReadWhenTheyOpen) {
     const QString promptText = QStringLiteral("道友闭关七日，终有所悟。");
     qp::ui::PromptWindow prompt;
@@ -110,6 +114,20 @@ TEST_F(Announcements, MessageWindowsAreReadWhenTheyOpen) {
     consent.show();
     settle();
     EXPECT_EQ(alertsFrom(&consent), QStringList{question});
+    consent.close();
+
+    // The standard boxes of the program (not the recording ones the other tests use).
+    qp::ui::QtDialogs boxes;
+    const QString message = QStringLiteral("背包物品不足！");
+    QStringList heardFromBoxes;
+    ModalWatcher answer([&heardFromBoxes](QWidget* box) {
+        heardFromBoxes += alertsFrom(box);
+        qobject_cast<QMessageBox*>(box)->buttons().first()->click();
+    });
+    heardEvents().clear();
+    boxes.messageBox(nullptr, message, QStringLiteral("提示："), qp::ui::Icon::Information);
+    boxes.question(nullptr, question, QString());
+    EXPECT_EQ(heardFromBoxes, (QStringList{message, question}));
 }
 
 // A talent point added or taken back is told with the attribute's new value and what is left.
