@@ -338,6 +338,8 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (!m_background.isNull()) {
         QPainter painter(this);
+        // Scaled smoothly: at 150 % or 200 % the picture is stretched over more pixels than it has.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), m_background);
     }
 }
