@@ -56,6 +56,7 @@ ExpansionTypeForm::ExpansionTypeForm(ClientContext& context, QWidget* owner)
     connect(ok, &QPushButton::clicked, this, &ExpansionTypeForm::confirm);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     ui::closeOnEscape(*this);
+    ui::defaultButton(*this, *ok);
 
     auto* choice = new QHBoxLayout;
     choice->addWidget(ui::captionFor(QStringLiteral("扩建类型："), m_types, this));

@@ -38,6 +38,7 @@ TechniqueEquipForm::TechniqueEquipForm(ClientContext& context, TechniquesForm* t
     connect(ok, &QPushButton::clicked, this, &TechniqueEquipForm::confirm);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     ui::closeOnEscape(*this);
+    ui::defaultButton(*this, *ok);
     ui::describe(m_picture, QStringLiteral("功法图片"));
     connect(m_choice, &QComboBox::currentIndexChanged, this, &TechniqueEquipForm::selectionChanged);
 

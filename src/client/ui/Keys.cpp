@@ -40,6 +40,20 @@ void enterClicks(const QList<QLineEdit*>& edits, QAbstractButton& button) {
     }
 }
 
+void defaultButton(QWidget& window, QAbstractButton& button) {
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), &window);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, &button, [&window, &button] {
+            auto* focused = qobject_cast<QAbstractButton*>(window.focusWidget());
+            QAbstractButton* pressed = focused != nullptr ? focused : &button;
+            if (pressed->isVisible() && pressed->isEnabled()) {
+                pressed->click();
+            }
+        });
+    }
+}
+
 void activateOnEnter(QAbstractItemView& view, std::function<void(const QModelIndex&)> act) {
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(QKeySequence(key), &view);

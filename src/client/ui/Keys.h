@@ -31,6 +31,11 @@ void escapeClicks(QWidget& window, QAbstractButton& cancel);
 // is no dialog.
 void enterClicks(const QList<QLineEdit*>& edits, QAbstractButton& button);
 
+// Enter (either key) anywhere in `window` clicks `button`, or the button that has the focus, as
+// in a dialog: for windows that are no dialogs but act as one. Not for windows with a text area
+// (Enter is its new line) or line edits with Enter rules of their own.
+void defaultButton(QWidget& window, QAbstractButton& button);
+
 // Enter (either key) on `view` runs `act` with its current row, as a click on it would.
 void activateOnEnter(QAbstractItemView& view, std::function<void(const QModelIndex&)> act);
 

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -161,6 +162,13 @@ TEST_F(Keys, EveryWindowAnswersItsKeys) {
              auto* dialog = qobject_cast<QDialog*>(t.m_window.data());
              return dialog != nullptr && !dialog->isVisible() && dialog->result() == QDialog::Accepted;
          }},
+        {"装备功法：", "Enter presses 确定 (nothing chosen: it asks for a choice)",
+         [child](Keys& t) {
+             QWidget* window = t.openScene(QStringLiteral("technique-equip"));
+             qobject_cast<QComboBox*>(child(window, "techniqueChoice"))->setCurrentIndex(-1);
+             t.press(child(window, "techniqueChoice"), Qt::Key_Return);
+         },
+         [](Keys& t) { return t.recorded(QStringLiteral("请选择要装配上的功法！")); }},
         {"萍仙相关设置", "Enter saves",
          [child](Keys& t) {
              QWidget* window = t.openScene(QStringLiteral("probe-settings"));
