@@ -121,6 +121,7 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
                          EXPANSION_LINK_PANEL_SIZE.width(), EXPANSION_LINK_PANEL_SIZE.height());
     m_story->setGeometry(0, 0, EXPANSION_FORM_WIDTH, EXPANSION_FORM_HEIGHT);
     ui::tabOrder(QList<QWidget*>{imageButton, m_name, createButton, describeButton} + m_exchange->tabChain());
+    imageButton->setFocus(); // the keyboard starts where the form is read from, at the top left
     ui::onEscape(*this, [this] {
         if (!answerOpenPanel(*m_links, *m_story)) {
             close();

@@ -239,8 +239,9 @@ TEST_F(Keys, EveryWindowAnswersItsKeys) {
     }
 }
 
-// Tab visits the controls in the order the window is read in, where the order they were made in
-// differs: (a scene, the control with the focus first, the controls Tab reaches next).
+// A window opens with the focus on its first control and Tab visits the controls in the order
+// the window is read in, where the order they were made in differs: (a scene, the control the
+// window opens with, the controls Tab reaches next).
 TEST_F(Keys, TabFollowsTheLayout) {
     const struct {
         const char* scene;
@@ -263,8 +264,8 @@ TEST_F(Keys, TabFollowsTheLayout) {
         auto* first = scene->findChild<QWidget*>(c.chain.first());
         ASSERT_NE(first, nullptr);
         ASSERT_TRUE(activate(first->window()));
-        first->setFocus(Qt::TabFocusReason);
-        QStringList visited{QApplication::focusWidget()->objectName()};
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QStringList visited{QApplication::focusWidget()->objectName()}; // where the window opens
         while (visited.size() < c.chain.size()) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
