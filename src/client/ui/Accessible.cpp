@@ -61,8 +61,11 @@ QLabel* captionFor(const QString& text, QWidget* control, QWidget* parent) {
 }
 
 void announce(QWidget* source, const QString& text) {
-    source->setAccessibleDescription(text);
-    raiseAccessibleEvent(source, QAccessible::DescriptionChanged);
+    if (source->accessibleDescription() == text) {
+        raiseAccessibleEvent(source, QAccessible::DescriptionChanged); // the same words again
+    } else {
+        source->setAccessibleDescription(text); // raises the change itself
+    }
     raiseAccessibleEvent(source, QAccessible::Alert);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent announcement(source, text);

@@ -56,16 +56,18 @@ protected:
         SceneFixture::TearDown();
     }
 
-    // The texts `source` was heard telling through alerts (the events a reader speaks at once).
-    static QStringList alertsFrom(const QObject* source) {
+    // The texts `source` was heard telling through events of `type` (alerts are what a reader
+    // speaks at once; a description change is what Qt 6.4's bridge to AT-SPI passes on).
+    static QStringList heardFrom(const QObject* source, QAccessible::Event type = QAccessible::Alert) {
         QStringList texts;
         for (const HeardEvent& event : heardEvents()) {
-            if (event.source == source && event.type == QAccessible::Alert) {
+            if (event.source == source && event.type == type) {
                 texts << event.description;
             }
         }
         return texts;
     }
+    static QStringList alertsFrom(const QObject* source) { return heardFrom(source); }
 
 private:
     QAccessible::UpdateHandler m_previousHandler = nullptr;
@@ -92,6 +94,7 @@ TEST_F(Announcements, TheLineStateIsAnnouncedOnceWithItsText) {
         heardEvents().clear();
         bar->showConnection(c.state, c.retrySeconds);
         EXPECT_EQ(alertsFrom(bar), c.heard);
+        EXPECT_EQ(heardFrom(bar, QAccessible::DescriptionChanged), c.heard);
     }
     bar->close();
 }
