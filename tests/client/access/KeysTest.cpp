@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -210,6 +211,20 @@ TEST_F(Keys, EveryWindowAnswersItsKeys) {
              QObject::connect(nearby->menu(), &QMenu::aboutToShow, [&t] { t.m_flag = true; });
              nearby->list()->setCurrentItem(nearby->list()->topLevelItem(1));
              t.press(nearby->list(), Qt::Key_F10, Qt::ShiftModifier);
+         },
+         [](Keys& t) { return t.m_flag; }},
+        {"附近道友", "the Menu key (a keyboard request for the menu, as the desktop sends it) opens it too",
+         [](Keys& t) {
+             t.openGame(false);
+             auto* nearby = qobject_cast<qp::NearbyPanel*>(t.panel(qp::NearbyPanel::NAME));
+             QObject::connect(nearby->menu(), &QMenu::aboutToShow, [&t] { t.m_flag = true; });
+             nearby->list()->setCurrentItem(nearby->list()->topLevelItem(2));
+             ASSERT_TRUE(activate(nearby));
+             nearby->list()->setFocus();
+             const QPoint row = nearby->list()->visualItemRect(nearby->list()->topLevelItem(2)).center();
+             QContextMenuEvent request(QContextMenuEvent::Keyboard, row, nearby->list()->mapToGlobal(row));
+             QApplication::sendEvent(nearby->list(), &request);
+             settle();
          },
          [](Keys& t) { return t.m_flag; }},
         {"游戏面板", "F6 goes from the map to the next panel",
