@@ -37,6 +37,9 @@ SlotView SlotView::make(QWidget* parent, const QString& kind, int number, const 
         *buttons[i] = new QPushButton(captions[i], view.frame);
         (*buttons[i])->setObjectName(kind + names[i] + suffix);
         (*buttons[i])->setMinimumWidth(40);
+        // Three buttons share what the picture leaves of the slot: a narrow padding keeps each
+        // caption whole (the theme's wide one would cut "刻印" in half).
+        (*buttons[i])->setStyleSheet(QStringLiteral("padding-left: 4px; padding-right: 4px;"));
         (*buttons[i])->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         row->addWidget(*buttons[i]);
     }

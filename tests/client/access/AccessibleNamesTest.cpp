@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -169,9 +170,9 @@ QStringList clippedOrBlurred(QWidget* window) {
                                   QStringLiteral("\" is wider than its box");
                 }
             }
-        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-            if (!button->text().isEmpty() && button->icon().isNull() &&
-                button->fontMetrics().horizontalAdvance(button->text()) > button->width() - 4) {
+        } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+            // The theme's padding and border around the caption are part of the size it asks for.
+            if (!button->text().isEmpty() && button->sizeHint().width() > button->width()) {
                 faults << describeControl(widget, QAccessible::PushButton) + QStringLiteral(": \"") + button->text() +
                               QStringLiteral("\" is wider than its button");
             }

@@ -3,6 +3,7 @@
 #include "app/ClientContext.h"
 #include "scenes/SceneBook.h"
 #include "ui/RecordingDialogs.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,6 +18,12 @@
 class SceneFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The windows as the program shows them: its theme's fonts, paddings and colours.
+        static const bool themed = [] {
+            qp::ui::applyTheme(*qApp);
+            return true;
+        }();
+        static_cast<void>(themed);
         qp::ui::Dialogs::install(&m_dialogs);
         m_context.session.version = qp::ByteSet(qp::CLIENT_VERSION);
         m_context.session.paths.dataDirectory = m_data.path();
