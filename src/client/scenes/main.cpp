@@ -67,10 +67,12 @@ int writeScenes(const QString& directory, const QStringList& only, const QString
     context.session.server.port = 1;
 
     int failures = 0;
+    QStringList missing = only; // names asked for that no scene has
     for (const qp::scenes::Scene& scene : qp::scenes::allScenes(context)) {
         if (!only.isEmpty() && !only.contains(scene.name)) {
             continue;
         }
+        missing.removeAll(scene.name);
         std::unique_ptr<QWidget> window = scene.build();
         window->show();
         settle();
@@ -82,6 +84,10 @@ int writeScenes(const QString& directory, const QStringList& only, const QString
             ++failures;
         }
         window->close();
+    }
+    for (const QString& name : missing) {
+        std::fprintf(stderr, "qingping-scenes: no scene %s\n", qPrintable(name));
+        ++failures;
     }
     context.shutdown();
     return failures == 0 ? 0 : 1;
