@@ -12,6 +12,7 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
 #include "ui/Placement.h"
 
@@ -40,9 +41,14 @@ LoginForm::LoginForm(ClientContext& context, QWidget* mainWindow)
     m_password->setEchoMode(QLineEdit::Password);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("帐号："), this), 0, 0);
+    auto* accountCaption = new QLabel(QStringLiteral("帐号："), this);
+    auto* passwordCaption = new QLabel(QStringLiteral("密码："), this);
+    ui::labelFor(accountCaption, m_account);
+    ui::labelFor(passwordCaption, m_password);
+    m_remember->setAccessibleDescription(QStringLiteral("登录成功后在本机记住帐号和密码"));
+    fields->addWidget(accountCaption, 0, 0);
     fields->addWidget(m_account, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("密码："), this), 1, 0);
+    fields->addWidget(passwordCaption, 1, 0);
     fields->addWidget(m_password, 1, 1);
     fields->addWidget(m_remember, 2, 1);
     auto* buttons = new QHBoxLayout;

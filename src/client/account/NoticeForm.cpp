@@ -9,6 +9,7 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
 #include "ui/MarkupText.h"
 #include "ui/Placement.h"
@@ -26,7 +27,9 @@ NoticeForm::NoticeForm(ClientContext& context, QWidget* mainWindow)
     m_frame->setFrameShape(QFrame::StyledPanel);
     m_text->setObjectName(QStringLiteral("noticeText"));
     m_text->setReadOnly(true);
+    ui::describe(m_text, QStringLiteral("公告"));
     m_ok->setObjectName(QStringLiteral("okButton"));
+    ui::describe(m_ok, QStringLiteral("确定，进入游戏"));
     auto* buttonLayout = new QHBoxLayout(m_buttonFrame);
     buttonLayout->setContentsMargins(2, 2, 2, 2);
     buttonLayout->addWidget(m_ok);
@@ -73,6 +76,7 @@ void NoticeForm::onNoticeReply(const ByteSet& data) {
     colours.setColor(QPalette::Text, ui::MarkupText::toColor(static_cast<uint32_t>(toInt(fields.text(2)))));
     colours.setColor(QPalette::Base, ui::MarkupText::toColor(static_cast<uint32_t>(toInt(fields.text(3)))));
     m_text->setPalette(colours);
+    m_text->setFocus(); // readers start with the announcement; Tab reaches "确定"
 }
 
 void NoticeForm::enterGame() {

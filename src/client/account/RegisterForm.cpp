@@ -9,7 +9,9 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
+#include "ui/Keys.h"
 #include "ui/Placement.h"
 
 #include <QGridLayout>
@@ -53,9 +55,12 @@ RegisterForm::RegisterForm(ClientContext& context, QWidget* mainWindow)
         {"帐号：", m_account}, {"密码：", m_password}, {"确认密码：", m_confirmation}, {"密保邮箱：", m_email}};
     int row = 0;
     for (const auto& [label, edit] : rows) {
-        fields->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+        auto* caption = new QLabel(QString::fromUtf8(label), this);
+        ui::labelFor(caption, edit);
+        fields->addWidget(caption, row, 0);
         fields->addWidget(edit, row++, 1);
     }
+    m_email->setAccessibleDescription(EMAIL_HINT.trimmed());
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_register);
@@ -71,6 +76,9 @@ RegisterForm::RegisterForm(ClientContext& context, QWidget* mainWindow)
 
     connect(m_register, &QPushButton::clicked, this, &RegisterForm::registerAccount);
     connect(m_back, &QPushButton::clicked, this, &RegisterForm::backToLogin);
+    // Enter in any field registers; Escape goes back to the login form.
+    ui::enterClicks({m_account, m_password, m_confirmation, m_email}, *m_register);
+    ui::escapeClicks(*this, *m_back);
 
     ui::centreInParent(this);
     m_account->setFocus();

@@ -6,6 +6,7 @@
 #include "platform/WebLink.h"
 #include "protocol/Separators.h"
 #include "text/Split.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
 #include "ui/Placement.h"
 
@@ -52,7 +53,12 @@ UpdateForm::UpdateForm(ClientContext& context, QWidget* mainWindow)
         visitButton->setObjectName(QStringLiteral("visitButton%1").arg(i + 1));
         connect(copyButton, &QPushButton::clicked, this, [this, edit] { copy(edit); });
         connect(visitButton, &QPushButton::clicked, this, [this, edit] { open(edit->text()); });
-        grid->addWidget(new QLabel(QString::fromUtf8(captions[i]), this), 2 + i, 0);
+        auto* caption = new QLabel(QString::fromUtf8(captions[i]), this);
+        ui::labelFor(caption, edit);
+        // Three rows of the same two buttons: each says which address it copies or opens.
+        ui::describe(copyButton, QStringLiteral("复制") + edit->accessibleName());
+        ui::describe(visitButton, QStringLiteral("访问") + edit->accessibleName());
+        grid->addWidget(caption, 2 + i, 0);
         grid->addWidget(edit, 2 + i, 1);
         grid->addWidget(copyButton, 2 + i, 2);
         grid->addWidget(visitButton, 2 + i, 3);

@@ -7,6 +7,7 @@
 #include "account/RegisterForm.h"
 #include "account/UpdateForm.h"
 #include "app/ClientContext.h"
+#include "app/PanelKeys.h"
 #include "app/PanelLayout.h"
 #include "app/PlacementWriter.h"
 #include "app/WindowPlacement.h"
@@ -15,6 +16,7 @@
 #include "items/BackpackForm.h"
 #include "platform/Gbk.h"
 #include "trade/TradeForm.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageDialog.h"
 #include "ui/Placement.h"
@@ -74,6 +76,7 @@ MainWindow::MainWindow(ClientContext& context, QWidget* parent)
     m_versionCaption->adjustSize();
 
     connect(&m_keepAlive, &QTimer::timeout, this, [this] { m_context.protocol.startKeepAlive(); });
+    installPanelKeys(m_context, *this);
 
     m_context.windows.add(MAIN_WINDOW, this);
     ui::MessageDialog::setMainWindow(this);
@@ -244,6 +247,7 @@ void MainWindow::bringToFront() {
 
 void MainWindow::setStatus(const QString& text) {
     m_status->setText(text);
+    ui::announce(m_status, text);
     layoutControls();
 }
 
@@ -334,6 +338,8 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (!m_background.isNull()) {
         QPainter painter(this);
+        // Scaled smoothly: at 150 % or 200 % the picture is stretched over more pixels than it has.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), m_background);
     }
 }

@@ -8,12 +8,16 @@
 #include "buildings/ImageLinkPanel.h"
 #include "buildings/MaterialExchange.h"
 #include "buildings/MaterialReply.h"
+#include "buildings/PanelEscape.h"
 #include "buildings/StoryPanel.h"
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
+#include "ui/Accessible.h"
+#include "ui/Crisp.h"
 #include "ui/Dialogs.h"
 #include "ui/ImageLink.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
 #include "world/MapPictures.h"
@@ -58,7 +62,9 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     m_picture->setFixedSize(EXPANSION_PICTURE_SIZE);
     m_picture->setFrameShape(QFrame::StyledPanel);
     m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setPixmap(MapPictures::emptyLand(EXPANSION_PICTURE_SIZE)); // until the place's picture arrives
+    // Until the place's picture arrives.
+    m_picture->setPixmap(MapPictures::emptyLand(EXPANSION_PICTURE_SIZE, ui::ratioOf(m_picture)));
+    ui::describe(m_picture, QStringLiteral("建筑所在地的图片"));
     m_name->setMaxLength(16);
 
     auto* imageButton = ui::named<QPushButton>("imageButton", QStringLiteral("设置形象"), this);
@@ -67,6 +73,7 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     connect(imageButton, &QPushButton::clicked, this, [this] {
         m_links->show();
         m_links->raise();
+        m_links->outsideLink()->setFocus();
     });
     connect(describeButton, &QPushButton::clicked, this, [this] {
         m_story->show();
@@ -85,9 +92,9 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
     connect(m_links->confirmButton(), &QPushButton::clicked, m_links, &QWidget::hide);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("材料上限："), this), 0, 0);
+    fields->addWidget(ui::captionFor(QStringLiteral("材料上限："), m_cap, this), 0, 0);
     fields->addWidget(m_cap, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("附属名称："), this), 1, 0);
+    fields->addWidget(ui::captionFor(QStringLiteral("附属名称："), m_name, this), 1, 0);
     fields->addWidget(m_name, 1, 1);
     fields->setColumnStretch(1, 1);
     auto* bottom = new QHBoxLayout;
@@ -113,6 +120,13 @@ ExpansionForm::ExpansionForm(ClientContext& context, QWidget* owner)
                          (EXPANSION_FORM_HEIGHT - EXPANSION_LINK_PANEL_SIZE.height()) / 2,
                          EXPANSION_LINK_PANEL_SIZE.width(), EXPANSION_LINK_PANEL_SIZE.height());
     m_story->setGeometry(0, 0, EXPANSION_FORM_WIDTH, EXPANSION_FORM_HEIGHT);
+    ui::tabOrder(QList<QWidget*>{imageButton, m_name, createButton, describeButton} + m_exchange->tabChain());
+    imageButton->setFocus(); // the keyboard starts where the form is read from, at the top left
+    ui::onEscape(*this, [this] {
+        if (!answerOpenPanel(*m_links, *m_story)) {
+            close();
+        }
+    });
 
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
     if (QWidget* typeForm = m_context.windows.window(ExpansionTypeForm::NAME)) {

@@ -9,7 +9,9 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
 
@@ -53,9 +55,11 @@ ExpansionTypeForm::ExpansionTypeForm(ClientContext& context, QWidget* owner)
     auto* cancel = ui::named<QPushButton>("cancelButton", QStringLiteral("取消"), this);
     connect(ok, &QPushButton::clicked, this, &ExpansionTypeForm::confirm);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    ui::closeOnEscape(*this);
+    ui::defaultButton(*this, *ok);
 
     auto* choice = new QHBoxLayout;
-    choice->addWidget(new QLabel(QStringLiteral("扩建类型："), this));
+    choice->addWidget(ui::captionFor(QStringLiteral("扩建类型："), m_types, this));
     choice->addWidget(m_types, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -7,13 +7,17 @@
 #include "buildings/ImageLinkPanel.h"
 #include "buildings/MaterialExchange.h"
 #include "buildings/MaterialReply.h"
+#include "buildings/PanelEscape.h"
 #include "buildings/StoryPanel.h"
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
+#include "ui/Crisp.h"
 #include "ui/Dialogs.h"
 #include "ui/ImageLink.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
 #include "world/MapPictures.h"
@@ -48,7 +52,7 @@ const QString LEAVE_TEXT = QStringLiteral("当前退出，您添加入的材料�
 // The caption of a control and the control, as one row of a grid.
 void addRow(QGridLayout* grid, const QString& caption, QWidget* control) {
     const int row = grid->rowCount();
-    grid->addWidget(new QLabel(caption, control->parentWidget()), row, 0);
+    grid->addWidget(ui::captionFor(caption, control, control->parentWidget()), row, 0);
     grid->addWidget(control, row, 1);
 }
 
@@ -94,7 +98,9 @@ FoundationForm::FoundationForm(ClientContext& context, QWidget* owner)
     m_picture->setFixedSize(FOUNDATION_PICTURE_SIZE);
     m_picture->setFrameShape(QFrame::StyledPanel);
     m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setPixmap(MapPictures::emptyLand(FOUNDATION_PICTURE_SIZE)); // until the place's picture arrives
+    // Until the place's picture arrives.
+    m_picture->setPixmap(MapPictures::emptyLand(FOUNDATION_PICTURE_SIZE, ui::ratioOf(m_picture)));
+    ui::describe(m_picture, QStringLiteral("建筑所在地的图片"));
     m_restriction->setCurrentIndex(m_restriction->count() - 1);
     m_name->setMaxLength(16);
 
@@ -121,6 +127,7 @@ FoundationForm::FoundationForm(ClientContext& context, QWidget* owner)
     connect(imageButton, &QPushButton::clicked, this, [this] {
         m_links->show();
         m_links->raise();
+        m_links->outsideLink()->setFocus();
     });
     connect(createButton, &QPushButton::clicked, this, &FoundationForm::create);
     connect(storyButton, &QPushButton::clicked, this, [this] {
@@ -170,6 +177,16 @@ FoundationForm::FoundationForm(ClientContext& context, QWidget* owner)
                          FOUNDATION_LINK_PANEL_SIZE.width(), FOUNDATION_LINK_PANEL_SIZE.height());
     m_story->setGeometry(0, 0, FOUNDATION_FORM_WIDTH, FOUNDATION_FORM_HEIGHT);
     buildLeavePrompt();
+    ui::tabOrder(QList<QWidget*>{imageButton, m_name, m_restriction, createButton, storyButton} +
+                 m_exchange->tabChain());
+    // Escape answers the open question or panel, or else closes (which asks when materials are in).
+    ui::onEscape(*this, [this] {
+        if (m_leave->isVisible()) {
+            m_leave->findChild<QPushButton*>(QStringLiteral("leaveNoButton"))->click();
+        } else if (!answerOpenPanel(*m_links, *m_story)) {
+            close();
+        }
+    });
 
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
     m_context.windows.add(NAME, this);
@@ -190,6 +207,9 @@ void FoundationForm::buildLeavePrompt() {
     auto* no = ui::named<QPushButton>("leaveNoButton", QStringLiteral("否"), m_leave);
     connect(yes, &QPushButton::clicked, this, &FoundationForm::closeNow);
     connect(no, &QPushButton::clicked, m_leave, &QWidget::hide);
+    // The question is read with its answers.
+    yes->setAccessibleDescription(LEAVE_TEXT);
+    no->setAccessibleDescription(LEAVE_TEXT);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(yes);
@@ -401,6 +421,7 @@ void FoundationForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         m_leave->show();
         m_leave->raise();
+        m_leave->findChild<QPushButton*>(QStringLiteral("leaveNoButton"))->setFocus();
         return;
     }
     QWidget::closeEvent(event);

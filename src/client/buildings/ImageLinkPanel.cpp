@@ -1,5 +1,7 @@
 #include "buildings/ImageLinkPanel.h"
 
+#include "ui/Accessible.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 
 #include <QGridLayout>
@@ -24,12 +26,13 @@ ImageLinkPanel::ImageLinkPanel(const QString& outsideCaption, const QString& ins
     buttons->addWidget(m_confirm);
     buttons->addWidget(m_cancel);
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(outsideCaption, this), 0, 0);
+    layout->addWidget(ui::captionFor(outsideCaption, m_outside, this), 0, 0);
     layout->addWidget(m_outside, 0, 1);
-    layout->addWidget(new QLabel(insideCaption, this), 1, 0);
+    layout->addWidget(ui::captionFor(insideCaption, m_inside, this), 1, 0);
     layout->addWidget(m_inside, 1, 1);
     layout->addLayout(buttons, 2, 0, 1, 2);
     layout->setColumnStretch(1, 1);
+    ui::enterClicks({m_outside, m_inside}, *m_confirm);
     hide();
 }
 

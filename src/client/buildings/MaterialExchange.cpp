@@ -7,7 +7,9 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 
 #include <QComboBox>
@@ -57,7 +59,11 @@ MaterialExchange::MaterialExchange(ClientContext& context, const Setup& setup, Q
     if (setup.detailsOnRightClick) {
         m_list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(m_list, &QTreeWidget::customContextMenuRequested, this, &MaterialExchange::showSelectedDetail);
+        ui::menuOnShiftF10(*m_list);
     }
+    ui::describe(m_list, QStringLiteral("已加入的材料"),
+                 setup.detailsOnRightClick ? QStringLiteral("选中材料后按“撤回”取回；菜单键或 Shift+F10 查看详情")
+                                           : QStringLiteral("选中材料后按“撤回”取回"));
 
     m_choices->setMinimumContentsLength(8);
     connect(m_choices, &QComboBox::activated, this, &MaterialExchange::choose);
@@ -65,12 +71,12 @@ MaterialExchange::MaterialExchange(ClientContext& context, const Setup& setup, Q
     m_owned->setMinimumWidth(40);
 
     auto* controls = new QGridLayout;
-    controls->addWidget(new QLabel(setup.materialCaption, this), 0, 0);
+    controls->addWidget(ui::captionFor(setup.materialCaption, m_choices, this), 0, 0);
     controls->addWidget(m_choices, 0, 1, 1, 3);
     controls->addWidget(m_add, 0, 4);
-    controls->addWidget(new QLabel(QStringLiteral("数量："), this), 1, 0);
+    controls->addWidget(ui::captionFor(QStringLiteral("数量："), m_quantity, this), 1, 0);
     controls->addWidget(m_quantity, 1, 1);
-    controls->addWidget(new QLabel(setup.ownedCaption, this), 1, 2);
+    controls->addWidget(ui::captionFor(setup.ownedCaption, m_owned, this), 1, 2);
     controls->addWidget(m_owned, 1, 3);
     controls->addWidget(m_withdraw, 1, 4);
     controls->setColumnStretch(1, 1);
@@ -79,6 +85,10 @@ MaterialExchange::MaterialExchange(ClientContext& context, const Setup& setup, Q
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addLayout(controls);
+}
+
+QList<QWidget*> MaterialExchange::tabChain() const {
+    return {m_list, m_choices, m_quantity, m_add, m_withdraw};
 }
 
 void MaterialExchange::offer(const std::vector<MaterialChoice>& choices) {

@@ -5,6 +5,7 @@
 #include "text/ByteSet.h"
 
 #include <QGroupBox>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -81,6 +82,9 @@ public:
     // when a row went, and the form then asks again for its choices and cap.
     bool onWithdrawReply(const ByteSet& data);
 
+    // Its controls in the order Tab visits them: the list, the material, the quantity, "添加"
+    // and the withdrawal.
+    QList<QWidget*> tabChain() const;
     QPushButton* addButton() const { return m_add; }
     QPushButton* withdrawButton() const { return m_withdraw; }
 

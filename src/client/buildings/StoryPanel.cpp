@@ -1,14 +1,14 @@
 #include "buildings/StoryPanel.h"
 
 #include "buildings/FoundationRequest.h"
+#include "ui/Accessible.h"
+#include "ui/BalloonTip.h"
 #include "ui/Named.h"
 
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace qp {
@@ -29,11 +29,12 @@ StoryPanel::StoryPanel(QWidget* parent)
 
     m_overLimit->setStyleSheet(QStringLiteral("color: #b3261e;"));
     m_overLimit->hide();
+    ui::describe(m_story, QStringLiteral("背景故事"));
     connect(m_story, &QPlainTextEdit::textChanged, this, &StoryPanel::count);
     connect(m_confirm, &QPushButton::clicked, this, &StoryPanel::confirm);
 
     auto* footer = new QHBoxLayout;
-    footer->addWidget(new QLabel(QStringLiteral("字数："), this));
+    footer->addWidget(ui::captionFor(QStringLiteral("字数："), m_counter, this));
     footer->addWidget(m_counter);
     footer->addWidget(m_overLimit);
     footer->addStretch(1);
@@ -59,7 +60,7 @@ bool StoryPanel::confirm() {
         hide();
         return true;
     }
-    QToolTip::showText(QCursor::pos(), QStringLiteral("字数超过限制！"), m_confirm);
+    ui::showBalloonTip(m_confirm, QStringLiteral("字数超过限制！"));
     return false;
 }
 

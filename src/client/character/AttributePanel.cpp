@@ -6,6 +6,7 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
 #include "ui/GamePanel.h"
 #include "ui/ImageLink.h"
@@ -50,6 +51,7 @@ AttributePanel::AttributePanel(ClientContext& context, QWidget* mainWindow)
     m_avatar->setFixedSize(141, 136);
     m_avatar->setAlignment(Qt::AlignCenter);
     m_avatar->setFrameShape(QFrame::StyledPanel);
+    ui::describe(m_avatar, QStringLiteral("头像"), QStringLiteral("人物头像图片"));
     m_name->setObjectName(QStringLiteral("nameLabel"));
     m_name->setAlignment(Qt::AlignCenter);
     QFont nameFont = m_name->font();
@@ -67,12 +69,13 @@ AttributePanel::AttributePanel(ClientContext& context, QWidget* mainWindow)
     m_list->setColumnWidth(2, 80);
     m_list->setRootIsDecorated(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::describe(m_list, QStringLiteral("境界属性"), QStringLiteral("每行一项：名称、当前值与上限值"));
 
     auto* bars = new QGridLayout;
-    bars->addWidget(new QLabel(QStringLiteral("生命值："), this), 0, 0);
+    bars->addWidget(ui::captionFor(QStringLiteral("生命值："), m_lifeBar, this), 0, 0);
     bars->addWidget(m_lifeBar, 0, 1);
     bars->addWidget(m_life, 0, 2);
-    bars->addWidget(new QLabel(QStringLiteral("修为值："), this), 1, 0);
+    bars->addWidget(ui::captionFor(QStringLiteral("修为值："), m_cultivationBar, this), 1, 0);
     bars->addWidget(m_cultivationBar, 1, 1);
     bars->addWidget(m_cultivation, 1, 2);
     bars->setColumnStretch(1, 1);

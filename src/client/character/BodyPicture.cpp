@@ -1,5 +1,6 @@
 #include "character/BodyPicture.h"
 
+#include "ui/Crisp.h"
 #include "ui/Ink.h"
 
 #include <QLinearGradient>
@@ -179,12 +180,12 @@ void seal(QPainter& p, bool male) {
 
 } // namespace
 
-QPixmap BodyPicture::forSex(const QString& sex) {
-    return draw(sex == QStringLiteral("男性"));
+QPixmap BodyPicture::forSex(const QString& sex, qreal ratio) {
+    return draw(sex == QStringLiteral("男性"), ratio);
 }
 
-QPixmap BodyPicture::draw(bool male) {
-    QPixmap picture(WIDTH, HEIGHT);
+QPixmap BodyPicture::draw(bool male, qreal ratio) {
+    QPixmap picture = ui::canvas(QSize(WIDTH, HEIGHT), ratio);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     paper(p);

@@ -9,9 +9,11 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
 #include "ui/GamePanel.h"
 #include "ui/ImageLink.h"
+#include "ui/Keys.h"
 #include "ui/Placement.h"
 
 #include <QComboBox>
@@ -39,12 +41,20 @@ QString shownText(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-QPushButton* smallButton(const QString& glyph, const QString& name, QWidget* parent) {
+// A glyph button ("+", "−", "?") with the name screen readers say for it.
+QPushButton* smallButton(const QString& glyph, const QString& name, const QString& spoken, QWidget* parent) {
     auto* button = new QPushButton(glyph, parent);
     button->setObjectName(name);
     button->setFixedSize(30, 24);
     button->setStyleSheet(QStringLiteral("padding: 0px;"));
+    ui::describe(button, spoken);
     return button;
+}
+
+// Screen readers hear the new points of an attribute and what is left of the pool.
+void announceTalentPoints(QLabel* points, const QString& attribute, int pool) {
+    ui::announce(points, attribute + QStringLiteral("：") + points->text() + QStringLiteral("，剩余天赋点：") +
+                             QString::number(pool));
 }
 
 } // namespace
@@ -81,6 +91,7 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
     m_avatar->setFixedSize(AVATAR_SIDE, AVATAR_SIDE);
     m_avatar->setAlignment(Qt::AlignCenter);
     m_avatar->setFrameShape(QFrame::StyledPanel);
+    ui::describe(m_avatar, QStringLiteral("头像"), QStringLiteral("人物头像图片"));
 
     // Left: the avatar and its button.
     auto* changeAvatar = new QPushButton(QStringLiteral("修改头像"), this);
@@ -91,13 +102,14 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
     left->addStretch();
 
     // Right: name, sex, race, pool and the seven attributes.
-    auto* raceHelp = smallButton(QStringLiteral("?"), QStringLiteral("raceHelpButton"), this);
+    auto* raceHelp =
+        smallButton(QStringLiteral("?"), QStringLiteral("raceHelpButton"), QStringLiteral("种族说明"), this);
     auto* identity = new QGridLayout;
-    identity->addWidget(new QLabel(QStringLiteral("姓名："), this), 0, 0);
+    identity->addWidget(ui::captionFor(QStringLiteral("姓名："), m_name, this), 0, 0);
     identity->addWidget(m_name, 0, 1, 1, 2);
-    identity->addWidget(new QLabel(QStringLiteral("性别："), this), 1, 0);
+    identity->addWidget(ui::captionFor(QStringLiteral("性别："), m_sex, this), 1, 0);
     identity->addWidget(m_sex, 1, 1, 1, 2);
-    identity->addWidget(new QLabel(QStringLiteral("种族："), this), 2, 0);
+    identity->addWidget(ui::captionFor(QStringLiteral("种族："), m_race, this), 2, 0);
     identity->addWidget(m_race, 2, 1);
     identity->addWidget(raceHelp, 2, 2);
     identity->setColumnStretch(1, 1);
@@ -109,11 +121,15 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
 
     auto* attributes = new QGridLayout;
     attributes->setHorizontalSpacing(6);
+    QList<QWidget*> attributeButtons;
     for (int i = 0; i < 7; ++i) {
         const QString index = QString::number(i);
-        auto* minus = smallButton(QStringLiteral("−"), QStringLiteral("minusButton") + index, this);
-        auto* plus = smallButton(QStringLiteral("+"), QStringLiteral("plusButton") + index, this);
-        auto* help = smallButton(QStringLiteral("?"), QStringLiteral("helpButton") + index, this);
+        auto* minus = smallButton(QStringLiteral("−"), QStringLiteral("minusButton") + index,
+                                  ATTRIBUTES[i] + QStringLiteral("减一点"), this);
+        auto* plus = smallButton(QStringLiteral("+"), QStringLiteral("plusButton") + index,
+                                 ATTRIBUTES[i] + QStringLiteral("加一点"), this);
+        auto* help = smallButton(QStringLiteral("?"), QStringLiteral("helpButton") + index,
+                                 ATTRIBUTES[i] + QStringLiteral("说明"), this);
         m_points[i] = new QLabel(QStringLiteral("0"), this);
         m_points[i]->setObjectName(QStringLiteral("pointsLabel") + index);
         m_points[i]->setAlignment(Qt::AlignCenter);
@@ -126,6 +142,7 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
         connect(minus, &QPushButton::clicked, this, [this, i] { removePoint(i); });
         connect(plus, &QPushButton::clicked, this, [this, i] { addPoint(i); });
         connect(help, &QPushButton::clicked, this, [this, i] { showHelp(creation::attributeHelp()[i]); });
+        attributeButtons << minus << plus << help;
     }
     attributes->setColumnStretch(5, 1);
 
@@ -165,8 +182,23 @@ CharacterCreationForm::CharacterCreationForm(ClientContext& context, QWidget* ma
     connect(changeAvatar, &QPushButton::clicked, this, [this] {
         m_avatarPanel->show();
         m_avatarPanel->raise();
+        m_avatarEdit->setFocus();
     });
     connect(m_start, &QPushButton::clicked, this, &CharacterCreationForm::startGame);
+    // Tab reads the form as it is laid out: the avatar, who the character is, the talents, start.
+    ui::tabOrder(QList<QWidget*>{changeAvatar, m_name, m_sex, m_race, raceHelp} + attributeButtons +
+                 QList<QWidget*>{m_start});
+    // Enter in the name starts the game; Escape closes the open help or avatar panel.
+    ui::enterClicks({m_name}, *m_start);
+    ui::onEscape(*this, [this] {
+        const std::pair<QFrame*, const char*> panels[] = {{m_helpPanel, "understoodButton"},
+                                                          {m_avatarPanel, "avatarCancelButton"}};
+        for (const auto& [panel, answer] : panels) {
+            if (panel->isVisible()) {
+                panel->findChild<QPushButton*>(QString::fromLatin1(answer))->click();
+            }
+        }
+    });
 
     ui::centreOver(this, m_mainWindow);
     m_context.windows.add(NAME, this);
@@ -191,6 +223,7 @@ void CharacterCreationForm::buildHelpPanel() {
     m_helpPanel->setAutoFillBackground(true);
     m_helpText->setObjectName(QStringLiteral("helpText"));
     m_helpText->setReadOnly(true);
+    ui::describe(m_helpText, QStringLiteral("说明"));
     auto* understood = new QPushButton(QStringLiteral("明白了！"), m_helpPanel);
     understood->setObjectName(QStringLiteral("understoodButton"));
     auto* layout = new QVBoxLayout(m_helpPanel);
@@ -202,6 +235,7 @@ void CharacterCreationForm::buildHelpPanel() {
     connect(understood, &QPushButton::clicked, this, [this] {
         m_helpPanel->hide();
         m_helpText->clear();
+        m_start->setFocus();
     });
 }
 
@@ -222,13 +256,14 @@ void CharacterCreationForm::buildAvatarPanel() {
     buttons->addWidget(confirm);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(m_avatarPanel);
-    layout->addWidget(new QLabel(QStringLiteral("请输入头像链接："), m_avatarPanel));
+    layout->addWidget(ui::captionFor(QStringLiteral("请输入头像链接："), m_avatarEdit, m_avatarPanel));
     layout->addWidget(m_avatarEdit);
     layout->addLayout(buttons);
     m_avatarPanel->setGeometry(40, height() / 2 - 60, width() - 80, 120);
     m_avatarPanel->hide();
     connect(confirm, &QPushButton::clicked, this, &CharacterCreationForm::confirmAvatarLink);
     connect(cancel, &QPushButton::clicked, m_avatarPanel, &QFrame::hide);
+    ui::enterClicks({m_avatarEdit}, *confirm);
 }
 
 int CharacterCreationForm::pool() const {
@@ -247,6 +282,7 @@ void CharacterCreationForm::addPoint(int attribute) {
     }
     m_points[attribute]->setText(QString::number(toInt(toGbk(m_points[attribute]->text())) + 1));
     setPool(remaining - 1);
+    announceTalentPoints(m_points[attribute], ATTRIBUTES[attribute], remaining - 1);
 }
 
 void CharacterCreationForm::removePoint(int attribute) {
@@ -257,12 +293,14 @@ void CharacterCreationForm::removePoint(int attribute) {
     }
     m_points[attribute]->setText(QString::number(value - 1));
     setPool(pool() + 1);
+    announceTalentPoints(m_points[attribute], ATTRIBUTES[attribute], pool());
 }
 
 void CharacterCreationForm::showHelp(const QString& text) {
     m_helpText->setPlainText(shownText(text));
     m_helpPanel->show();
     m_helpPanel->raise();
+    m_helpText->setFocus();
 }
 
 void CharacterCreationForm::showRaceHelp() {

@@ -5,6 +5,7 @@
 #include "text/Number.h"
 
 #include "character/BodyPicture.h"
+#include "ui/Accessible.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -63,6 +64,7 @@ void prepareRecordList(QTreeWidget* list) {
     list->setColumnWidth(2, 200);
     list->setRootIsDecorated(false);
     list->setFixedWidth(126 + 200 + 24);
+    ui::describe(list, QStringLiteral("人物信息"), QStringLiteral("每行一项：名称与当前值"));
 }
 
 void prepareBodyPicture(QLabel* picture) {
@@ -70,6 +72,7 @@ void prepareBodyPicture(QLabel* picture) {
     picture->setFixedSize(BodyPicture::WIDTH, BodyPicture::HEIGHT);
     picture->setAlignment(Qt::AlignCenter);
     picture->setFrameShape(QFrame::StyledPanel);
+    ui::describe(picture, QStringLiteral("身体形象"), QStringLiteral("人物的身体形象图"));
 }
 
 QTableWidget* newEquipmentGrid(QWidget* parent) {
@@ -80,6 +83,7 @@ QTableWidget* newEquipmentGrid(QWidget* parent) {
     equipment->setEditTriggers(QAbstractItemView::NoEditTriggers);
     equipment->setFixedWidth(220);
     equipment->horizontalHeader()->setStretchLastSection(true);
+    ui::describe(equipment, QStringLiteral("装备栏"), QStringLiteral("佩带的法宝及其品阶"));
     return equipment;
 }
 

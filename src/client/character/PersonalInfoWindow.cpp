@@ -9,8 +9,11 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
+#include "ui/Crisp.h"
 #include "ui/Dialogs.h"
 #include "ui/ImageLink.h"
+#include "ui/Keys.h"
 #include "ui/Placement.h"
 
 #include <QFrame>
@@ -58,7 +61,12 @@ PersonalInfoWindow::PersonalInfoWindow(ClientContext& context, QWidget* owner)
     }
     auto* togglePanel = new QPushButton(QStringLiteral("更换形象"), this);
     togglePanel->setObjectName(QStringLiteral("bodyPanelButton"));
-    connect(togglePanel, &QPushButton::clicked, this, [this] { m_bodyPanel->setVisible(!m_bodyPanel->isVisible()); });
+    connect(togglePanel, &QPushButton::clicked, this, [this] {
+        m_bodyPanel->setVisible(!m_bodyPanel->isVisible());
+        if (m_bodyPanel->isVisible()) {
+            m_link->setFocus();
+        }
+    });
 
     // The body-image panel, hidden at first.
     m_bodyPanel->setObjectName(QStringLiteral("bodyPanel"));
@@ -68,13 +76,20 @@ PersonalInfoWindow::PersonalInfoWindow(ClientContext& context, QWidget* owner)
     auto* closePanel = new QPushButton(QStringLiteral("关闭"), m_bodyPanel);
     closePanel->setObjectName(QStringLiteral("bodyCloseButton"));
     auto* panelLayout = new QHBoxLayout(m_bodyPanel);
-    panelLayout->addWidget(new QLabel(QStringLiteral("身体形象图链："), m_bodyPanel));
+    auto* linkCaption = new QLabel(QStringLiteral("身体形象图链："), m_bodyPanel);
+    ui::labelFor(linkCaption, m_link);
+    ui::describe(m_confirm, QStringLiteral("确定更换形象"));
+    ui::describe(closePanel, QStringLiteral("关闭形象面板"));
+    panelLayout->addWidget(linkCaption);
     panelLayout->addWidget(m_link, 1);
     panelLayout->addWidget(m_confirm);
     panelLayout->addWidget(closePanel);
     m_bodyPanel->hide();
     connect(m_confirm, &QPushButton::clicked, this, &PersonalInfoWindow::confirmBodyImage);
     connect(closePanel, &QPushButton::clicked, m_bodyPanel, &QFrame::hide);
+    ui::enterClicks({m_link}, *m_confirm);
+    ui::tabOrder({togglePanel, m_link, m_confirm, closePanel});
+    ui::closeOnEscape(*this);
 
     auto* right = new QVBoxLayout;
     right->addWidget(equipment, 1);
@@ -108,7 +123,8 @@ void PersonalInfoWindow::onInfoReply(const ByteSet& data) {
     CharacterRecord::fillRows(m_list, *record, fromGbk(m_context.session.sessionTokenText()));
     if (CharacterRecord::hasNoBodyImage(*record)) {
         m_bodyImageLink.clear();
-        m_picture->setPixmap(BodyPicture::forSex(fromGbk(record->text(CharacterRecord::SEX_FIELD))));
+        m_picture->setPixmap(
+            BodyPicture::forSex(fromGbk(record->text(CharacterRecord::SEX_FIELD)), ui::ratioOf(m_picture)));
         return;
     }
     const ByteSet link = record->text(CharacterRecord::BODY_IMAGE_FIELD);

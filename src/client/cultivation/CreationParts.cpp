@@ -3,6 +3,8 @@
 #include "cultivation/GbkLimit.h"
 #include "cultivation/Meditation.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 
 #include <QComboBox>
@@ -39,13 +41,20 @@ CreationParts::CreationParts(QWidget* window, const Limits& limits, const QStrin
     auto* linkOk = ui::named<QPushButton>("linkOkButton", QStringLiteral("确定"), linkPanel);
     auto* linkCancel = ui::named<QPushButton>("linkCancelButton", QStringLiteral("取消"), linkPanel);
     auto* linkLayout = new QHBoxLayout(linkPanel);
-    linkLayout->addWidget(new QLabel(linkCaption, linkPanel));
+    linkLayout->addWidget(ui::captionFor(linkCaption, link, linkPanel));
     linkLayout->addWidget(link, 1);
     linkLayout->addWidget(linkOk);
     linkLayout->addWidget(linkCancel);
     linkPanel->hide();
-    QObject::connect(changeLink, &QPushButton::clicked, linkPanel, &QWidget::show);
+    QObject::connect(changeLink, &QPushButton::clicked, linkPanel, [this] {
+        linkPanel->show();
+        link->setFocus();
+    });
     QObject::connect(linkCancel, &QPushButton::clicked, linkPanel, &QWidget::hide);
+    QObject::connect(linkOk, &QPushButton::clicked, changeLink, [this] { changeLink->setFocus(); });
+    ui::enterClicks({link}, *linkOk);
+    ui::describe(picture, QStringLiteral("图标"));
+    ui::describe(bar, QStringLiteral("领悟进度"));
 
     overlay->setFrameShape(QFrame::StyledPanel);
     overlay->setAutoFillBackground(true);
@@ -59,9 +68,25 @@ CreationParts::CreationParts(QWidget* window, const Limits& limits, const QStrin
         auto* cancel = ui::named<QPushButton>("overlayCancelButton", QStringLiteral("取消"), overlay);
         overlayLayout->addWidget(cancel, 0, Qt::AlignCenter);
         QObject::connect(cancel, &QPushButton::clicked, overlay, &QWidget::hide);
+        overlayCancelButton = cancel;
     }
     overlayLayout->addStretch(1);
     overlay->hide();
+}
+
+bool CreationParts::escape() const {
+    if (overlay->isVisible()) {
+        if (overlayCancelButton != nullptr) {
+            overlayCancelButton->click();
+        }
+        return true; // a meditation without "取消" runs to its end
+    }
+    if (linkPanel->isVisible()) {
+        linkPanel->hide();
+        changeLink->setFocus();
+        return true;
+    }
+    return false;
 }
 
 void CreationParts::fillInsights(const std::vector<cultivation::Insight>& list) const {

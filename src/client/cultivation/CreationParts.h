@@ -45,6 +45,7 @@ struct CreationParts {
     QFrame* overlay;
     QProgressBar* bar;
     Meditation* meditation;
+    QPushButton* overlayCancelButton = nullptr; // with `overlayCancel`
 
     void fillInsights(const std::vector<cultivation::Insight>& list) const;
     bool hasInsight() const;
@@ -52,6 +53,11 @@ struct CreationParts {
     ByteSet insightId() const;
     // Lays the overlay over the whole window and shows it.
     void showOverlay(QWidget* window) const;
+
+    // Escape in the window: answers the open overlay ("取消" where it has one; a meditation
+    // without it runs on) or link panel, and returns true; false when neither is open (the
+    // window closes).
+    bool escape() const;
 };
 
 } // namespace qp

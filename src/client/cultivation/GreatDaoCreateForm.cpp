@@ -9,7 +9,9 @@
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
 
@@ -47,14 +49,14 @@ GreatDaoCreateForm::GreatDaoCreateForm(ClientContext& context, QWidget* greatDao
     m_parts.changeLink->setText(QStringLiteral("修改图片"));
     auto* top = new QGridLayout;
     top->addWidget(m_parts.picture, 0, 0, 2, 1);
-    top->addWidget(new QLabel(QStringLiteral("大道名称："), this), 0, 1);
+    top->addWidget(ui::captionFor(QStringLiteral("大道名称："), m_parts.name, this), 0, 1);
     top->addWidget(m_parts.name, 0, 2);
     top->addWidget(m_parts.changeLink, 0, 3);
     top->addWidget(m_parts.linkPanel, 1, 1, 1, 3);
     top->setColumnStretch(2, 1);
 
     auto* costs = new QGridLayout;
-    costs->addWidget(new QLabel(QStringLiteral("融入大道感悟："), this), 0, 0);
+    costs->addWidget(ui::captionFor(QStringLiteral("融入大道感悟："), m_parts.insights, this), 0, 0);
     costs->addWidget(m_parts.insights, 0, 1, 1, 3);
     costs->addWidget(new QLabel(QStringLiteral("创建消耗感悟："), this), 1, 0);
     costs->addWidget(m_insightCost, 1, 1);
@@ -67,6 +69,11 @@ GreatDaoCreateForm::GreatDaoCreateForm(ClientContext& context, QWidget* greatDao
     auto* cancel = ui::named<QPushButton>("cancelButton", QStringLiteral("取消"), this);
     connect(createButton, &QPushButton::clicked, this, &GreatDaoCreateForm::create);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    ui::onEscape(*this, [this] {
+        if (!m_parts.escape()) {
+            close();
+        }
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(createButton);
@@ -75,7 +82,7 @@ GreatDaoCreateForm::GreatDaoCreateForm(ClientContext& context, QWidget* greatDao
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(new QLabel(QStringLiteral("大道说明："), this));
+    layout->addWidget(ui::captionFor(QStringLiteral("大道说明："), m_parts.description, this));
     layout->addWidget(m_parts.description, 1);
     layout->addLayout(costs);
     layout->addLayout(buttons);

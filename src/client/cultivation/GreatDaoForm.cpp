@@ -10,9 +10,12 @@
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
+#include "ui/Accessible.h"
 #include "ui/ConsentDialog.h"
+#include "ui/Crisp.h"
 #include "ui/Dialogs.h"
 #include "ui/ImageLink.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
 
@@ -56,6 +59,8 @@ GreatDaoForm::GreatDaoForm(ClientContext& context, QWidget* owner)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui::describe(m_grid, QStringLiteral("大道列表"),
+                 QStringLiteral("每行一条大道：图片、名称与等级；选中后用下方按钮操作"));
 
     const std::pair<const char*, QString> buttons[] = {
         {"createButton", QStringLiteral("创建大道")}, {"dissipateButton", QStringLiteral("消散大道")},
@@ -79,6 +84,7 @@ GreatDaoForm::GreatDaoForm(ClientContext& context, QWidget* owner)
     layout->addWidget(m_grid);
     layout->addLayout(row);
 
+    ui::closeOnEscape(*this);
     m_context.windows.add(NAME, this);
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
     reloadList();
@@ -136,8 +142,7 @@ void GreatDaoForm::onListReply(const ByteSet& data) {
                 return;
             }
             if (QTableWidgetItem* cell = m_grid->item(i, Picture)) {
-                cell->setData(Qt::DecorationRole,
-                              picture.scaled(m_grid->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                cell->setData(Qt::DecorationRole, ui::fitted(picture, m_grid->iconSize(), ui::ratioOf(m_grid)));
             }
         });
     }

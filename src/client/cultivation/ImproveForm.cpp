@@ -8,8 +8,10 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
 #include "ui/CountChoice.h"
 #include "ui/Dialogs.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Progress.h"
 
@@ -60,6 +62,8 @@ ImproveForm::ImproveForm(ClientContext& context, QWidget* parent, Wording wordin
 
     m_picture->setFixedSize(80, 80);
     m_picture->setFrameShape(QFrame::Box);
+    ui::describe(m_picture, m_wording.title + QStringLiteral("的图片"));
+    ui::describe(m_bar, QStringLiteral("当前进度"));
     m_bar->setTextVisible(false);
     m_action->hide();
     connect(m_action, &QPushButton::clicked, this, &ImproveForm::actionPressed);
@@ -82,10 +86,15 @@ ImproveForm::ImproveForm(ClientContext& context, QWidget* parent, Wording wordin
     connect(cultivateBack, &QPushButton::clicked, m_cultivatePanel, &QWidget::hide);
     auto* cultivateGrid = new QGridLayout(m_cultivatePanel);
     cultivateGrid->addWidget(title(QStringLiteral("功法修炼："), m_cultivatePanel), 0, 0, 1, 3);
-    cultivateGrid->addWidget(new QLabel(QStringLiteral("当前："), m_cultivatePanel), 2, 0);
+    auto* copyCaption = new QLabel(QStringLiteral("当前："), m_cultivatePanel);
+    auto* amountCaption = new QLabel(QStringLiteral("融入修为："), m_cultivatePanel);
+    ui::labelFor(copyCaption, m_copyBar);
+    ui::labelFor(amountCaption, m_slider);
+    m_slider->setAccessibleDescription(QStringLiteral("左右方向键调整融入的修为数量"));
+    cultivateGrid->addWidget(copyCaption, 2, 0);
     cultivateGrid->addWidget(m_copyBar, 2, 1);
     cultivateGrid->addWidget(m_copyValue, 2, 2);
-    cultivateGrid->addWidget(new QLabel(QStringLiteral("融入修为："), m_cultivatePanel), 3, 0);
+    cultivateGrid->addWidget(amountCaption, 3, 0);
     cultivateGrid->addWidget(m_slider, 3, 1);
     cultivateGrid->addWidget(m_amount, 3, 2);
     cultivateGrid->addLayout(centred({cultivate, cultivateBack}), 5, 0, 1, 3);
@@ -116,9 +125,13 @@ ImproveForm::ImproveForm(ClientContext& context, QWidget* parent, Wording wordin
     connect(breakthroughBack, &QPushButton::clicked, m_breakthroughPanel, &QWidget::hide);
     auto* breakthroughGrid = new QGridLayout(m_breakthroughPanel);
     breakthroughGrid->addWidget(title(m_wording.breakthroughTitle, m_breakthroughPanel), 0, 0, 1, 2);
-    breakthroughGrid->addWidget(new QLabel(QStringLiteral("融入感悟："), m_breakthroughPanel), 1, 0);
+    auto* insightCaption = new QLabel(QStringLiteral("融入感悟："), m_breakthroughPanel);
+    auto* countCaption = new QLabel(QStringLiteral("融入数量："), m_breakthroughPanel);
+    ui::labelFor(insightCaption, m_insights);
+    ui::labelFor(countCaption, m_counts);
+    breakthroughGrid->addWidget(insightCaption, 1, 0);
     breakthroughGrid->addWidget(m_insights, 1, 1);
-    breakthroughGrid->addWidget(new QLabel(QStringLiteral("融入数量："), m_breakthroughPanel), 2, 0);
+    breakthroughGrid->addWidget(countCaption, 2, 0);
     breakthroughGrid->addWidget(m_counts, 2, 1);
     breakthroughGrid->addWidget(m_hint, 3, 0, 1, 2);
     breakthroughGrid->addLayout(centred({breakthrough, breakthroughBack}), 4, 0, 1, 2);
@@ -127,6 +140,7 @@ ImproveForm::ImproveForm(ClientContext& context, QWidget* parent, Wording wordin
     // The progress panel of a breakthrough meditation.
     m_progressPanel = panel("progressPanel");
     m_progressBar = ui::named<QProgressBar>("meditationBar", m_progressPanel);
+    ui::describe(m_progressBar, QStringLiteral("闭关进度"));
     m_meditation = new Meditation(m_progressBar, this);
     connect(m_meditation, &Meditation::completed, this, &ImproveForm::meditationCompleted);
     auto* cancel = ui::named<QPushButton>("meditationCancelButton", QStringLiteral("取消"), m_progressPanel);
@@ -145,6 +159,7 @@ ImproveForm::ImproveForm(ClientContext& context, QWidget* parent, Wording wordin
     m_noticeText->setWordWrap(true);
     m_noticeText->setAlignment(Qt::AlignCenter);
     auto* noticeOk = ui::named<QPushButton>("noticeOkButton", QStringLiteral("确定"), m_noticePanel);
+    m_noticeOk = noticeOk;
     connect(noticeOk, &QPushButton::clicked, this, [this] {
         if (m_noticeMode == CloseWindow) {
             close();
@@ -155,6 +170,28 @@ ImproveForm::ImproveForm(ClientContext& context, QWidget* parent, Wording wordin
     auto* noticeLayout = new QVBoxLayout(m_noticePanel);
     noticeLayout->addWidget(m_noticeText, 1);
     noticeLayout->addLayout(centred({noticeOk}));
+
+    // Escape answers the topmost panel as its own button would (the notice's "确定", the
+    // meditation's "取消", the others' "返回"), or else closes the window.
+    m_escapePanels = {
+        {m_progressPanel, cancel}, {m_breakthroughPanel, breakthroughBack}, {m_cultivatePanel, cultivateBack}};
+    ui::onEscape(*this, [this] {
+        if (m_noticePanel->isVisible()) {
+            m_noticeOk->click();
+            return;
+        }
+        for (const auto& [frame, answer] : m_escapePanels) {
+            if (frame->isVisible()) {
+                answer->click();
+                return;
+            }
+        }
+        close();
+    });
+}
+
+void ImproveForm::answerEscape(QFrame* panel, QPushButton* answer) {
+    m_escapePanels.prepend({panel, answer});
 }
 
 QFrame* ImproveForm::panel(const char* name) {
@@ -196,6 +233,7 @@ void ImproveForm::showPanel(QFrame* frame) {
     frame->setGeometry(-1, -1, width(), height());
     frame->raise();
     frame->show();
+    ui::focusFirstControl(*frame);
     if (frame != m_noticePanel && m_noticePanel->isVisible()) {
         m_noticePanel->raise();
     }
@@ -203,6 +241,7 @@ void ImproveForm::showPanel(QFrame* frame) {
 
 void ImproveForm::showNotice(const QString& text, int mode) {
     m_noticeText->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_noticeOk->setAccessibleDescription(m_noticeText->text());
     m_noticeMode = mode;
     showPanel(m_noticePanel);
 }

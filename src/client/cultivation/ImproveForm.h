@@ -3,8 +3,10 @@
 #include "cultivation/CultivationReplies.h"
 #include "text/ByteSet.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
+#include <utility>
 
 class QComboBox;
 class QFrame;
@@ -80,6 +82,9 @@ protected:
 
     // Finishes the layout; the owners call it at the end of their constructors.
     void finishLayout(QPushButton* extraButton);
+    // Escape answers `panel` with `answer` while it is open; panels added later are answered
+    // first, the notice before every other.
+    void answerEscape(QFrame* panel, QPushButton* answer);
     // Sends a request about the subject: token|&|id|&|.
     void requestAboutSubject(ByteView code);
     void requestInfo();
@@ -118,6 +123,8 @@ private:
 
     QFrame* m_noticePanel;
     QLabel* m_noticeText;
+    QPushButton* m_noticeOk;
+    QList<std::pair<QFrame*, QPushButton*>> m_escapePanels; // topmost first
 };
 
 } // namespace qp

@@ -1,5 +1,6 @@
 #include "cultivation/SlotView.h"
 
+#include "ui/Accessible.h"
 #include "ui/Named.h"
 
 #include <QFrame>
@@ -18,6 +19,9 @@ SlotView SlotView::make(QWidget* parent, const QString& kind, int number, const 
     view.frame->setObjectName(kind + QStringLiteral("Slot") + suffix);
     view.frame->setFrameShape(QFrame::StyledPanel);
     view.frame->setFixedSize(256, 92);
+    // Ten slots carry the same buttons: readers hear which slot a button belongs to.
+    view.frame->setAccessibleName(
+        (kind == QStringLiteral("equip") ? QStringLiteral("装备位 ") : QStringLiteral("功法槽 ")) + suffix);
     view.picture = new QLabel(view.frame);
     view.picture->setObjectName(kind + QStringLiteral("Picture") + suffix);
     view.picture->setFixedSize(80, 80);
@@ -33,10 +37,14 @@ SlotView SlotView::make(QWidget* parent, const QString& kind, int number, const 
         *buttons[i] = new QPushButton(captions[i], view.frame);
         (*buttons[i])->setObjectName(kind + names[i] + suffix);
         (*buttons[i])->setMinimumWidth(40);
+        // Three buttons share what the picture leaves of the slot: a narrow padding keeps each
+        // caption whole (the theme's wide one would cut "刻印" in half).
+        (*buttons[i])->setStyleSheet(QStringLiteral("padding-left: 4px; padding-right: 4px;"));
         (*buttons[i])->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         row->addWidget(*buttons[i]);
     }
     row->addStretch(1);
+    view.describe();
     auto* text = new QVBoxLayout;
     text->addWidget(view.caption);
     text->addLayout(row);
@@ -56,6 +64,7 @@ void SlotView::showEmpty(const QString& captionText, const QString& firstCaption
             other->hide();
         }
     }
+    describe();
 }
 
 void SlotView::showFilled(const QString& name) const {
@@ -64,6 +73,17 @@ void SlotView::showFilled(const QString& name) const {
     for (QPushButton* other : {second, third}) {
         if (other != nullptr) {
             other->show();
+        }
+    }
+    describe();
+}
+
+void SlotView::describe() const {
+    const QString slot = frame->accessibleName() + QStringLiteral("：") + caption->text();
+    ui::describe(picture, frame->accessibleName() + QStringLiteral("的图片"), slot);
+    for (QPushButton* button : {first, second, third}) {
+        if (button != nullptr) {
+            button->setAccessibleDescription(slot);
         }
     }
 }

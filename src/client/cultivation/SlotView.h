@@ -27,6 +27,8 @@ struct SlotView {
     void showEmpty(const QString& captionText, const QString& firstCaption) const;
     // The filled appearance: `name`, first button "查看", the others shown.
     void showFilled(const QString& name) const;
+    // Tells screen readers the slot and its caption with each of its buttons and its picture.
+    void describe() const;
 };
 
 } // namespace qp

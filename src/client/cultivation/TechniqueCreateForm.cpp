@@ -8,7 +8,9 @@
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
 
@@ -48,7 +50,7 @@ TechniqueCreateForm::TechniqueCreateForm(ClientContext& context, QWidget* techni
     m_parts.changeLink->setText(QStringLiteral("修改图标"));
     auto* top = new QGridLayout;
     top->addWidget(m_parts.picture, 0, 0, 2, 1);
-    top->addWidget(new QLabel(QStringLiteral("功法名称："), this), 0, 1);
+    top->addWidget(ui::captionFor(QStringLiteral("功法名称："), m_parts.name, this), 0, 1);
     top->addWidget(m_parts.name, 0, 2);
     top->addWidget(m_parts.changeLink, 0, 3);
     top->addWidget(m_parts.linkPanel, 1, 1, 1, 3);
@@ -56,9 +58,9 @@ TechniqueCreateForm::TechniqueCreateForm(ClientContext& context, QWidget* techni
 
     auto* area = new QGroupBox(this);
     auto* areaLayout = new QGridLayout(area);
-    areaLayout->addWidget(new QLabel(QStringLiteral("功法说明："), area), 0, 0, 1, 4);
+    areaLayout->addWidget(ui::captionFor(QStringLiteral("功法说明："), m_parts.description, area), 0, 0, 1, 4);
     areaLayout->addWidget(m_parts.description, 1, 0, 1, 4);
-    areaLayout->addWidget(new QLabel(QStringLiteral("融合感悟："), area), 2, 0);
+    areaLayout->addWidget(ui::captionFor(QStringLiteral("融合感悟："), m_parts.insights, area), 2, 0);
     areaLayout->addWidget(m_parts.insights, 2, 1, 1, 3);
     areaLayout->addWidget(new QLabel(QStringLiteral("需功法感悟数："), area), 3, 0);
     areaLayout->addWidget(m_needed, 3, 1);
@@ -71,6 +73,11 @@ TechniqueCreateForm::TechniqueCreateForm(ClientContext& context, QWidget* techni
     auto* back = ui::named<QPushButton>("backButton", QStringLiteral("返回"), this);
     connect(createButton, &QPushButton::clicked, this, &TechniqueCreateForm::create);
     connect(back, &QPushButton::clicked, this, &QWidget::close);
+    ui::onEscape(*this, [this] {
+        if (!m_parts.escape()) {
+            close();
+        }
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(createButton);

@@ -7,7 +7,9 @@
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
 
@@ -35,11 +37,14 @@ TechniqueEquipForm::TechniqueEquipForm(ClientContext& context, TechniquesForm* t
     auto* cancel = ui::named<QPushButton>("cancelButton", QStringLiteral("取消"), this);
     connect(ok, &QPushButton::clicked, this, &TechniqueEquipForm::confirm);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    ui::closeOnEscape(*this);
+    ui::defaultButton(*this, *ok);
+    ui::describe(m_picture, QStringLiteral("功法图片"));
     connect(m_choice, &QComboBox::currentIndexChanged, this, &TechniqueEquipForm::selectionChanged);
 
     auto* choice = new QVBoxLayout;
     choice->addStretch(1);
-    choice->addWidget(new QLabel(QStringLiteral("选择功法："), this));
+    choice->addWidget(ui::captionFor(QStringLiteral("选择功法："), m_choice, this));
     choice->addWidget(m_choice);
     choice->addStretch(1);
     auto* top = new QHBoxLayout;

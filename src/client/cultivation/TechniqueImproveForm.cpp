@@ -6,7 +6,9 @@
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
 
@@ -63,6 +65,7 @@ TechniqueImproveForm::TechniqueImproveForm(ClientContext& context, TechniquesFor
     auto* confirmLayout = new QVBoxLayout(m_confirmPanel);
     confirmLayout->addWidget(m_confirmText, 1);
     confirmLayout->addLayout(buttons);
+    answerEscape(m_confirmPanel, no);
 
     finishLayout(destroy);
     m_context.windows.add(NAME, this);
@@ -125,6 +128,10 @@ void TechniqueImproveForm::destroyPressed() {
     m_confirmPanel->setGeometry(-1, -1, width(), height());
     m_confirmPanel->raise();
     m_confirmPanel->show();
+    // The keyboard goes to the answer, which carries the question for screen readers.
+    auto* yes = m_confirmPanel->findChild<QPushButton*>(QStringLiteral("confirmOkButton"));
+    yes->setAccessibleDescription(m_confirmText->text());
+    yes->setFocus();
 }
 
 void TechniqueImproveForm::confirmPressed() {

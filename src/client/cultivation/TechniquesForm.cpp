@@ -13,6 +13,7 @@
 #include "protocol/Separators.h"
 #include "ui/Dialogs.h"
 #include "ui/ImageLink.h"
+#include "ui/Keys.h"
 #include "ui/Placement.h"
 
 #include <QGridLayout>
@@ -88,6 +89,7 @@ TechniquesForm::TechniquesForm(ClientContext& context, QWidget* owner)
     layout->addWidget(equipBox);
     layout->addWidget(techniqueBox, 1);
 
+    ui::closeOnEscape(*this);
     m_context.windows.add(NAME, this);
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
     reloadList();

@@ -10,7 +10,9 @@
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
 #include "text/Number.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
 
@@ -46,8 +48,9 @@ BackpackForm::BackpackForm(ClientContext& context, QWidget* owner)
       m_stones(new QLabel(this)), m_useFrame(new QFrame(this)),
       m_use(ui::named<QPushButton>("useButton", USE_CAPTION, m_useFrame)), m_panel(new QFrame(this)),
       m_panelText(new QLabel(m_panel)),
-      m_panelConfirm(ui::named<QPushButton>("panelConfirmButton", QString(), m_panel)),
-      m_panelCancel(ui::named<QPushButton>("panelCancelButton", QString(), m_panel)), m_useCooldown(new QTimer(this)) {
+      m_panelConfirm(ui::named<QPushButton>("panelConfirmButton", QStringLiteral("确定"), m_panel)),
+      m_panelCancel(ui::named<QPushButton>("panelCancelButton", QStringLiteral("取消"), m_panel)),
+      m_useCooldown(new QTimer(this)) {
     setObjectName(NAME);
     setWindowTitle(NAME);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -69,6 +72,15 @@ BackpackForm::BackpackForm(ClientContext& context, QWidget* owner)
     m_list->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemClicked, this, &BackpackForm::rowClicked);
     connect(m_list, &QTreeWidget::customContextMenuRequested, this, &BackpackForm::showSelectedDetail);
+    // Choosing a row from the keyboard acts as clicking it; the Menu key or Shift+F10 asks for
+    // its details as a right click does.
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current != nullptr && m_list->hasFocus()) {
+            rowClicked(current);
+        }
+    });
+    ui::menuOnShiftF10(*m_list);
+    ui::describe(m_list, QStringLiteral("背包物品"), QStringLiteral("选中物品后按菜单键或 Shift+F10 查看详情"));
 
     m_fill->setObjectName(QStringLiteral("fillLabel"));
     m_stones->setObjectName(QStringLiteral("stonesLabel"));
@@ -117,7 +129,18 @@ BackpackForm::BackpackForm(ClientContext& context, QWidget* owner)
     panelLayout->addLayout(panelButtons);
     m_panel->hide();
     connect(m_panelConfirm, &QPushButton::clicked, this, &BackpackForm::confirmPanel);
-    connect(m_panelCancel, &QPushButton::clicked, m_panel, &QFrame::hide);
+    connect(m_panelCancel, &QPushButton::clicked, m_panel, [this] {
+        m_panel->hide();
+        m_list->setFocus();
+    });
+    // Escape answers the panel as its cancel button would, or else closes the backpack.
+    ui::onEscape(*this, [this] {
+        if (m_panel->isVisible()) {
+            m_panelCancel->click();
+        } else {
+            close();
+        }
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -284,6 +307,10 @@ void BackpackForm::showPanel(const QString& text, PanelMode mode, PanelAction ac
     placePanel();
     m_panel->show();
     m_panel->raise();
+    // The keyboard and screen readers go to the panel's answer, which carries its text.
+    QPushButton* answer = mode == PanelMode::Confirm ? m_panelConfirm : m_panelCancel;
+    answer->setAccessibleDescription(text);
+    answer->setFocus();
 }
 
 void BackpackForm::confirmPanel() {

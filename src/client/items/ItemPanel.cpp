@@ -4,7 +4,9 @@
 #include "app/ClientContext.h"
 #include "items/ItemDetail.h"
 #include "platform/Gbk.h"
+#include "ui/Accessible.h"
 #include "ui/ImageLink.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 
 #include <QCursor>
@@ -15,7 +17,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QShortcut>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -80,6 +81,10 @@ ItemPanel::ItemPanel(ClientContext& context, QWidget* owner)
     m_negative->setObjectName(QStringLiteral("negativeList"));
     m_description->setObjectName(QStringLiteral("descriptionBox"));
     m_description->setReadOnly(true);
+    ui::describe(m_picture, QStringLiteral("物品图片"));
+    ui::describe(m_positive, QStringLiteral("物品属性（增益）"), QStringLiteral("选中属性后按回车查看说明"));
+    ui::describe(m_negative, QStringLiteral("物品属性（减益）"), QStringLiteral("选中属性后按回车查看说明"));
+    ui::describe(m_description, QStringLiteral("物品描述"));
     for (QLabel* hidden : {m_gradeCaption, m_grade, m_creatorCaption, m_creator}) {
         hidden->hide();
     }
@@ -95,10 +100,9 @@ ItemPanel::ItemPanel(ClientContext& context, QWidget* owner)
     facts->setColumnStretch(1, 1);
     facts->setRowStretch(4, 1);
     // Esc closes it wherever the keyboard focus is inside.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    ui::closeOnEscape(*this);
     auto* close = closeMark("closeMark", this);
+    ui::describe(close, QStringLiteral("关闭物品详情"));
     connect(close, &QToolButton::clicked, this, &QWidget::close);
     auto* top = new QHBoxLayout;
     top->addWidget(m_picture, 0, Qt::AlignTop);
@@ -123,6 +127,8 @@ ItemPanel::ItemPanel(ClientContext& context, QWidget* owner)
     m_explanation->setObjectName(QStringLiteral("explanationBox"));
     m_explanation->setReadOnly(true);
     auto* overlayClose = closeMark("overlayCloseMark", m_overlay);
+    ui::describe(overlayClose, QStringLiteral("关闭属性说明"));
+    ui::describe(m_explanation, QStringLiteral("属性说明"));
     connect(overlayClose, &QToolButton::clicked, m_overlay, &QFrame::hide);
     auto* overlayLayout = new QHBoxLayout(m_overlay);
     overlayLayout->setContentsMargins(4, 4, 4, 4);
@@ -164,6 +170,7 @@ QTreeWidget* ItemPanel::attributeList(int valueWidth) {
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(list, &QTreeWidget::itemClicked, this, &ItemPanel::explainAttribute);
+    ui::activateOnEnter(*list, [this, list](const QModelIndex&) { explainAttribute(list->currentItem()); });
     return list;
 }
 
@@ -205,6 +212,7 @@ void ItemPanel::onExplanationReply(const ByteSet& data) {
     m_explanation->setPlainText(fromGbk(text));
     m_overlay->show();
     m_overlay->raise();
+    m_explanation->setFocus();
 }
 
 } // namespace qp

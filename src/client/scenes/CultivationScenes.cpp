@@ -10,8 +10,10 @@
 #include "cultivation/TechniqueImproveForm.h"
 #include "cultivation/TechniquesForm.h"
 #include "text/Gbk.h"
+#include "ui/Crisp.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -23,9 +25,10 @@
 namespace qp::scenes {
 namespace {
 
-// A round seal with one character, standing in for a downloaded icon.
+// A round seal with one character, standing in for a downloaded icon, drawn for the screen's
+// density as the client scales a downloaded one.
 QPixmap seal(const QColor& colour, const QString& character, int size = 80) {
-    QPixmap picture(size, size);
+    QPixmap picture = ui::canvas(QSize(size, size), qGuiApp->devicePixelRatio());
     picture.fill(QColor(0xf6, 0xf1, 0xe5));
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);

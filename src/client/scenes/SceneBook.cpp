@@ -23,6 +23,7 @@
 #include "trade/TradeForm.h"
 #include "trade/TradeMessages.h"
 #include "ui/ConsentDialog.h"
+#include "ui/Crisp.h"
 #include "ui/GamePanel.h"
 #include "ui/MarkupText.h"
 #include "ui/PromptWindow.h"
@@ -37,7 +38,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,6 +47,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 
@@ -191,10 +192,9 @@ void showLine(ClientContext& context, ConnectionMonitor::State state, int retryS
     }
 }
 
-// The six panels over the main window as a player sees them: each panel drawn translucent over
-// the in-game background at the place the layout gives it.
-std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size,
-                                    const std::function<void(ClientContext&)>& fill = {}) {
+// The main window in the game, shown at `size` with its six panels open and filled in by `fill`.
+std::unique_ptr<MainWindow> liveGameScreen(ClientContext& context, QSize size,
+                                           const std::function<void(ClientContext&)>& fill) {
     auto window = std::make_unique<MainWindow>(context);
     window->setWindowState(Qt::WindowNoState);
     window->hideCaptions();
@@ -216,7 +216,14 @@ std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size,
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents();
     }
+    return window;
+}
 
+// The six panels over the main window as a player sees them: each panel drawn translucent over
+// the in-game background at the place the layout gives it.
+std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size,
+                                    const std::function<void(ClientContext&)>& fill = {}) {
+    const std::unique_ptr<MainWindow> window = liveGameScreen(context, size, fill);
     const QRect main = window->frameGeometry();
     QPixmap picture = window->grab();
     QPainter painter(&picture);
@@ -229,7 +236,7 @@ std::unique_ptr<QWidget> gamePanels(ClientContext& context, QSize size,
     painter.end();
     auto shown = std::make_unique<QLabel>();
     shown->setPixmap(picture);
-    shown->setFixedSize(picture.size());
+    shown->setFixedSize(picture.deviceIndependentSize().toSize());
     return shown;
 }
 
@@ -279,7 +286,7 @@ void fillWorld(ClientContext& context, bool areas) {
         map->onPlaceReply(gbk(PLACE));
         waitForDownloads(map, "placePicture");
         if (auto* picture = map->findChild<QLabel*>(QStringLiteral("placePicture"))) {
-            picture->setPixmap(MapPictures::landscape(picture->size()));
+            picture->setPixmap(MapPictures::landscape(picture->size(), ui::ratioOf(picture)));
         }
         if (areas) {
             const ByteSet area = gbk("/分隔符2/");
@@ -324,7 +331,7 @@ std::unique_ptr<FoundationForm> foundation(ClientContext& context) {
     form->onMaterialReply(FoundationForm::PlaceReply,
                           gbk("0|&|30|&|12|￥|青石|*|13|￥|玄铁|*|14|￥|灵木|*|15|￥|赤铜"));
     auto* picture = form->findChild<QLabel*>(QStringLiteral("picture"));
-    picture->setPixmap(MapPictures::landscape(picture->size()));
+    picture->setPixmap(MapPictures::landscape(picture->size(), ui::ratioOf(picture)));
     form->findChild<QComboBox*>(QStringLiteral("materialChoice"))->setCurrentIndex(0);
     form->onMaterialReply(FoundationForm::OwnedReply, "12|&|40");
     for (const char* added : {"301|&|青石|&|8|&|12", "302|&|玄铁|&|3|&|13", "303|&|灵木|&|5|&|14"}) {
@@ -369,7 +376,7 @@ std::unique_ptr<QWidget> expansion(ClientContext& context) {
     auto form = std::make_unique<ExpansionForm>(context, nullptr);
     form->onPlaceReply(gbk("0|&|30|&|12|￥|青石|*|14|￥|灵木|*|16|￥|紫檀"));
     auto* picture = form->findChild<QLabel*>(QStringLiteral("picture"));
-    picture->setPixmap(MapPictures::landscape(picture->size()));
+    picture->setPixmap(MapPictures::landscape(picture->size(), ui::ratioOf(picture)));
     auto* choices = form->findChild<QComboBox*>(QStringLiteral("materialChoice"));
     choices->setCurrentIndex(0);
     form->onOwnedReply("12|&|20");
@@ -425,7 +432,9 @@ std::unique_ptr<QWidget> nearbyMenu(ClientContext& context) {
     const QPoint at = panel.list()->viewport()->mapTo(&panel, row.center());
     QApplication::processEvents();
     panel.menu()->adjustSize();
-    QPixmap picture(panel.width() + panel.menu()->width(), std::max(panel.height(), at.y() + panel.menu()->height()));
+    QPixmap picture = ui::canvas(
+        QSize(panel.width() + panel.menu()->width(), std::max(panel.height(), at.y() + panel.menu()->height())),
+        ui::ratioOf(&panel));
     picture.fill(QColor(0xe2, 0xd8, 0xc2));
     QPainter painter(&picture);
     painter.drawPixmap(0, 0, panel.grab());
@@ -434,7 +443,7 @@ std::unique_ptr<QWidget> nearbyMenu(ClientContext& context) {
     panel.close();
     auto shown = std::make_unique<QLabel>();
     shown->setPixmap(picture);
-    shown->setFixedSize(picture.size());
+    shown->setFixedSize(picture.deviceIndependentSize().toSize());
     return shown;
 }
 
@@ -520,7 +529,7 @@ std::unique_ptr<QWidget> itemPanel(ClientContext& context) {
         gbk("|&|玄铁重剑|&|2|&|以北冥玄铁锻成，重八十一斤，剑身乌沉无锋。/换行符/大巧不工，重剑无锋。|&|"
             "1|）|攻击|）|18|*|1|）|攻击|）|6|*|2|）|根骨|）|3|*|3|）|身法|）|-4|*|4|）|灵力|）|-2|&|青云子|&|上品"));
     auto panel = std::make_unique<ItemPanel>(context, nullptr);
-    QPixmap picture(100, 100);
+    QPixmap picture = ui::canvas(QSize(100, 100), ui::ratioOf(panel.get()));
     picture.fill(QColor(0xf6, 0xf1, 0xe5));
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -551,6 +560,10 @@ std::unique_ptr<QWidget> resourceGathering(ClientContext& context) {
 }
 
 } // namespace
+
+std::unique_ptr<QWidget> gameScreen(ClientContext& context, bool areas) {
+    return liveGameScreen(context, QSize(1280, 720), [areas](ClientContext& c) { fillWorld(c, areas); });
+}
 
 QList<Scene> allScenes(ClientContext& context) {
     const auto with = [&context](std::unique_ptr<QWidget> (*build)(ClientContext&)) {

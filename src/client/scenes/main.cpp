@@ -1,5 +1,8 @@
 // qingping-scenes: pictures of what a player sees, for reviews and the project's documentation.
 //   qingping-scenes --out DIR          every scene as DIR/<name>.png
+//   qingping-scenes --out DIR --only NAME,NAME --suffix TEXT
+//                                      the named scenes as DIR/<name><TEXT>.png (with
+//                                      QT_SCALE_FACTOR=2: the windows at 200 %)
 //   qingping-scenes --grab-screen FILE the whole screen (e.g. the real client under Xvfb)
 #include "app/ClientContext.h"
 #include "scenes/SceneBook.h"
@@ -33,19 +36,23 @@ QImage framed(QWidget& window) {
         return content;
     }
     constexpr int bar = 30;
-    QImage picture(content.width() + 2, content.height() + bar + 1, QImage::Format_RGB32);
+    // Drawn in the window's own pixels (at 200 % twice as many each way), the bar likewise.
+    const qreal ratio = content.devicePixelRatio();
+    const QSizeF size = content.deviceIndependentSize() + QSizeF(2, bar + 1);
+    QImage picture((size * ratio).toSize(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(QColor(0x5a, 0x6b, 0x7d));
     QPainter painter(&picture);
     painter.setPen(Qt::white);
     QFont font = window.font();
     font.setPointSize(11);
     painter.setFont(font);
-    painter.drawText(QRect(10, 0, picture.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
-    painter.drawImage(1, bar, content);
+    painter.drawText(QRectF(10, 0, size.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
+    painter.drawImage(QPointF(1, bar), content);
     return picture;
 }
 
-int writeScenes(const QString& directory) {
+int writeScenes(const QString& directory, const QStringList& only, const QString& suffix) {
     if (!QDir().mkpath(directory)) {
         std::fprintf(stderr, "qingping-scenes: cannot create %s\n", qPrintable(directory));
         return 1;
@@ -60,11 +67,16 @@ int writeScenes(const QString& directory) {
     context.session.server.port = 1;
 
     int failures = 0;
+    QStringList missing = only; // names asked for that no scene has
     for (const qp::scenes::Scene& scene : qp::scenes::allScenes(context)) {
+        if (!only.isEmpty() && !only.contains(scene.name)) {
+            continue;
+        }
+        missing.removeAll(scene.name);
         std::unique_ptr<QWidget> window = scene.build();
         window->show();
         settle();
-        const QString file = QDir(directory).filePath(scene.name + QStringLiteral(".png"));
+        const QString file = QDir(directory).filePath(scene.name + suffix + QStringLiteral(".png"));
         if (framed(*window).save(file)) {
             std::printf("%s\n", qPrintable(file));
         } else {
@@ -72,6 +84,10 @@ int writeScenes(const QString& directory) {
             ++failures;
         }
         window->close();
+    }
+    for (const QString& name : missing) {
+        std::fprintf(stderr, "qingping-scenes: no scene %s\n", qPrintable(name));
+        ++failures;
     }
     context.shutdown();
     return failures == 0 ? 0 : 1;
@@ -94,11 +110,15 @@ int main(int argc, char** argv) {
     qp::ui::applyTheme(app);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QStringLiteral("--out")) {
-        return writeScenes(args[2]);
+        return writeScenes(args[2], {}, {});
+    }
+    if (args.size() == 7 && args[1] == QStringLiteral("--out") && args[3] == QStringLiteral("--only") &&
+        args[5] == QStringLiteral("--suffix")) {
+        return writeScenes(args[2], args[4].split(QLatin1Char(','), Qt::SkipEmptyParts), args[6]);
     }
     if (args.size() == 3 && args[1] == QStringLiteral("--grab-screen")) {
         return grabScreen(args[2]);
     }
-    std::fprintf(stderr, "usage: qingping-scenes --out DIR | --grab-screen FILE\n");
+    std::fprintf(stderr, "usage: qingping-scenes --out DIR [--only NAME,NAME --suffix TEXT] | --grab-screen FILE\n");
     return 2;
 }

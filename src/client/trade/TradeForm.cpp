@@ -8,9 +8,11 @@
 #include "protocol/Envelope.h"
 #include "text/Number.h"
 #include "trade/TradeMessages.h"
+#include "ui/Accessible.h"
 #include "ui/BalloonTip.h"
 #include "ui/CountChoice.h"
 #include "ui/Dialogs.h"
+#include "ui/Keys.h"
 #include "ui/Named.h"
 #include "ui/Placement.h"
 
@@ -97,11 +99,17 @@ TradeForm::TradeForm(ClientContext& context, QWidget* owner)
     lists->addWidget(m_selfList, 1, 0);
     lists->addWidget(m_peerList, 1, 1);
 
+    auto* stackCaption = new QLabel(QStringLiteral("选择物品："), this);
+    auto* quantityCaption = new QLabel(QStringLiteral("加入数量："), this);
+    ui::labelFor(stackCaption, m_stacks);
+    ui::labelFor(quantityCaption, m_quantities);
+    ui::describe(m_selfList, QStringLiteral("我方物品"), QStringLiteral("我方加入交易的物品；选中后按“撤回”取回"));
+    ui::describe(m_peerList, QStringLiteral("对方物品"), QStringLiteral("对方加入交易的物品"));
     auto* choices = new QHBoxLayout;
-    choices->addWidget(new QLabel(QStringLiteral("选择物品："), this));
+    choices->addWidget(stackCaption);
     choices->addWidget(m_stacks);
     choices->addSpacing(16);
-    choices->addWidget(new QLabel(QStringLiteral("加入数量："), this));
+    choices->addWidget(quantityCaption);
     choices->addWidget(m_quantities);
     choices->addStretch(1);
 
@@ -125,6 +133,7 @@ TradeForm::TradeForm(ClientContext& context, QWidget* owner)
     connect(m_withdraw, &QPushButton::clicked, this, &TradeForm::withdrawSelected);
     connect(m_confirm, &QPushButton::clicked, this, &TradeForm::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &TradeForm::requestCancel);
+    ui::closeOnEscape(*this); // closing asks to cancel the trade, as "取消交易" does
 
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
     m_context.windows.add(NAME, this);
@@ -313,11 +322,13 @@ void TradeForm::onConfirmPush(const ByteSet& data) {
         lockOffer(true);
         session.tradeSelfConfirmed = true;
         m_status->setText(QStringLiteral("等待对方确认交易......"));
+        ui::announce(m_status, m_status->text());
     }
     if (confirmer == session.tradePeer.get()) {
         lockOffer(false);
         session.tradePeerConfirmed = true;
         m_status->setText(QStringLiteral("等待我方确认交易！"));
+        ui::announce(m_status, m_status->text());
     }
     if (!bothBefore && session.tradeSelfConfirmed && session.tradePeerConfirmed) {
         sendSummary();

@@ -6,6 +6,8 @@
 #include "app/PanelLayout.h"
 #include "platform/Gbk.h"
 #include "protocol/Envelope.h"
+#include "ui/Accessible.h"
+#include "ui/Keys.h"
 #include "ui/Placement.h"
 
 #include <QHBoxLayout>
@@ -36,6 +38,8 @@ ConsentDialog::ConsentDialog(ClientContext& context, QWidget* mapWindow)
     m_text->setReadOnly(true);
     m_text->setPlainText(
         fromGbk(context.session.pendingConsentText.get()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    describe(m_text, QStringLiteral("问题"));
+    readWhenOpened(this, m_text->toPlainText());
     auto* yes = new QPushButton(QStringLiteral("确定"), this);
     yes->setObjectName(QStringLiteral("yesButton"));
     auto* no = new QPushButton(QStringLiteral("取消"), this);
@@ -53,6 +57,7 @@ ConsentDialog::ConsentDialog(ClientContext& context, QWidget* mapWindow)
     layout->addLayout(buttons);
     connect(yes, &QPushButton::clicked, this, [this] { answer(true); });
     connect(no, &QPushButton::clicked, this, [this] { answer(false); });
+    escapeClicks(*this, *no); // Escape answers no, as "取消" does
     centreOver(this, mapWindow);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/HttpGet.h"
+#include "ui/Crisp.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -72,7 +73,7 @@ void ImageLink::show(QLabel* label, const QByteArray& bytes) {
         label->clear();
         return;
     }
-    label->setPixmap(picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    label->setPixmap(fitted(picture, label->size(), ratioOf(label)));
 }
 
 void ImageLink::loadInto(QLabel* label, const QString& link) {

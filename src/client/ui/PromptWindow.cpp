@@ -1,5 +1,7 @@
 #include "ui/PromptWindow.h"
 
+#include "ui/Accessible.h"
+
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +17,7 @@ PromptWindow::PromptWindow(QWidget* parent)
     resize(420, 280);
 
     m_text->setReadOnly(true);
+    describe(m_text, QStringLiteral("提示内容"));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -31,6 +34,7 @@ void PromptWindow::setText(const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_text->setPlainText(shown);
+    readWhenOpened(this, shown); // read as a message box is, with the focus on "确定"
 }
 
 QString PromptWindow::text() const {

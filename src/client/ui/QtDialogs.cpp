@@ -42,6 +42,7 @@ void QtDialogs::messageBox(QWidget* owner, const QString& text, const QString& t
         QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Information, titleOrDefault(title),
                         shown(text), QMessageBox::Ok, owner);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        box.setAccessibleDescription(shown(text)); // read when it opens (the box raises the alert)
         widenForTitle(box);
         box.exec();
     });
@@ -56,6 +57,7 @@ bool QtDialogs::question(QWidget* owner, const QString& text, const QString& tit
                         owner);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        box.setAccessibleDescription(shown(text));
         widenForTitle(box);
         yes = box.exec() == QMessageBox::Yes;
     });

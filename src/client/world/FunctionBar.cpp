@@ -7,7 +7,9 @@
 #include "cultivation/GreatDaoForm.h"
 #include "cultivation/TechniquesForm.h"
 #include "items/BackpackForm.h"
+#include "ui/Accessible.h"
 #include "ui/GamePanel.h"
+#include "ui/Keys.h"
 #include "world/BarFrame.h"
 #include "world/ProbeSettingsWindow.h"
 
@@ -49,6 +51,8 @@ FunctionBar::FunctionBar(ClientContext& context, QWidget* mainWindow)
     m_list->setObjectName(QStringLiteral("functionList"));
     m_list->addItems(ITEMS);
     connect(m_list, &QListWidget::itemClicked, this, &FunctionBar::openSelected);
+    ui::activateOnEnter(*m_list, [this](const QModelIndex& row) { open(row.data().toString()); });
+    ui::describe(m_list, NAME, QStringLiteral("选中一项后按回车打开：背包、装备、功法、大道、设置"));
     m_context.windows.add(NAME, this);
 }
 

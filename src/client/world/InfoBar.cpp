@@ -5,13 +5,13 @@
 #include "platform/Gbk.h"
 #include "protocol/FieldList.h"
 #include "protocol/Separators.h"
+#include "ui/Accessible.h"
 #include "ui/GamePanel.h"
 #include "world/BarFrame.h"
 
-#include <QAccessible>
-#include <algorithm>
 #include <QFrame>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace qp {
 namespace {
@@ -82,11 +82,7 @@ void InfoBar::showConnection(ConnectionMonitor::State state, int retrySeconds) {
     }
     line->setText(1, text);
     line->setForeground(1, colourOf(state));
-    setAccessibleDescription(text);
-    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
-    QAccessibleEvent alert(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    ui::announce(this, text);
 }
 
 void InfoBar::onEraReply(const ByteSet& data) {

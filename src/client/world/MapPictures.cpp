@@ -1,5 +1,7 @@
 #include "world/MapPictures.h"
 
+#include "ui/Crisp.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,39 +34,44 @@ void drawRidge(QPainter& painter, const QSize& size, double base, double height,
 
 } // namespace
 
-QPixmap MapPictures::landscape(const QSize& size) {
-    QPixmap picture(size.isEmpty() ? QSize(400, 300) : size);
+QPixmap MapPictures::landscape(const QSize& size, qreal ratio) {
+    const QSize area = size.isEmpty() ? QSize(400, 300) : size;
+    const double w = area.width();
+    const double h = area.height();
+    QPixmap picture = ui::canvas(area, ratio);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, picture.height());
+    QLinearGradient sky(0, 0, 0, h);
     sky.setColorAt(0, QColor(0xf4, 0xee, 0xdf));
     sky.setColorAt(1, QColor(0xe2, 0xd8, 0xc2));
-    painter.fillRect(picture.rect(), sky);
+    painter.fillRect(QRectF(0, 0, w, h), sky);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0xc8, 0x4b, 0x31, 200));
-    painter.drawEllipse(QPointF(picture.width() * 0.78, picture.height() * 0.2), picture.height() * 0.06,
-                        picture.height() * 0.06);
-    drawRidge(painter, picture.size(), 0.62, 0.38, QColor(0x9a, 0xa0, 0x98, 150), {0.15, 0.45, 0.8});
-    drawRidge(painter, picture.size(), 0.78, 0.3, QColor(0x5f, 0x66, 0x60, 190), {0.05, 0.35, 0.62, 0.9});
-    drawRidge(painter, picture.size(), 0.92, 0.18, QColor(0x2c, 0x30, 0x2e, 220), {0.25, 0.7});
+    painter.drawEllipse(QPointF(w * 0.78, h * 0.2), h * 0.06, h * 0.06);
+    drawRidge(painter, area, 0.62, 0.38, QColor(0x9a, 0xa0, 0x98, 150), {0.15, 0.45, 0.8});
+    drawRidge(painter, area, 0.78, 0.3, QColor(0x5f, 0x66, 0x60, 190), {0.05, 0.35, 0.62, 0.9});
+    drawRidge(painter, area, 0.92, 0.18, QColor(0x2c, 0x30, 0x2e, 220), {0.25, 0.7});
     return picture;
 }
 
-QPixmap MapPictures::emptyLand(const QSize& size) {
-    QPixmap picture(size.isEmpty() ? QSize(120, 80) : size);
+QPixmap MapPictures::emptyLand(const QSize& size, qreal ratio) {
+    const QSize area = size.isEmpty() ? QSize(120, 80) : size;
+    const double w = area.width();
+    const double h = area.height();
+    QPixmap picture = ui::canvas(area, ratio);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(picture.rect(), QColor(0xee, 0xe6, 0xd3));
+    painter.fillRect(QRectF(0, 0, w, h), QColor(0xee, 0xe6, 0xd3));
     painter.setPen(Qt::NoPen);
-    QLinearGradient ground(0, picture.height() * 0.55, 0, picture.height());
+    QLinearGradient ground(0, h * 0.55, 0, h);
     ground.setColorAt(0, QColor(0xb8, 0xa6, 0x80));
     ground.setColorAt(1, QColor(0x8a, 0x78, 0x55));
     painter.setBrush(ground);
-    painter.drawRect(QRectF(0, picture.height() * 0.6, picture.width(), picture.height() * 0.4));
+    painter.drawRect(QRectF(0, h * 0.6, w, h * 0.4));
     painter.setPen(QPen(QColor(0x5a, 0x4c, 0x33), 1));
     for (int i = 1; i < 5; ++i) {
-        const double y = picture.height() * (0.62 + 0.08 * i);
-        painter.drawLine(QPointF(picture.width() * 0.1 * i, y), QPointF(picture.width() * (0.3 + 0.1 * i), y));
+        const double y = h * (0.62 + 0.08 * i);
+        painter.drawLine(QPointF(w * 0.1 * i, y), QPointF(w * (0.3 + 0.1 * i), y));
     }
     return picture;
 }

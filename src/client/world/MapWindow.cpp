@@ -13,10 +13,13 @@
 #include "text/Number.h"
 #include "text/Split.h"
 #include "trade/TradeForm.h"
+#include "ui/Accessible.h"
 #include "ui/ConsentDialog.h"
+#include "ui/Crisp.h"
 #include "ui/Dialogs.h"
 #include "ui/GamePanel.h"
 #include "ui/ImageLink.h"
+#include "ui/Keys.h"
 #include "ui/MarkupText.h"
 #include "ui/ReplyGate.h"
 #include "world/MapPictures.h"
@@ -58,10 +61,14 @@ MapWindow::MapWindow(ClientContext& context, QWidget* mainWindow)
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setPixmap(MapPictures::landscape(QSize(480, 320)));
     m_picture->setScaledContents(true);
+    ui::describe(m_picture, QStringLiteral("地点图片"), QStringLiteral("当前所在地点的风景图"));
 
     m_actions->setObjectName(QStringLiteral("actionList"));
     connect(m_actions, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { runPlaceAction(item->text()); });
+    ui::activateOnEnter(*m_actions, [this](const QModelIndex& row) { runPlaceAction(row.data().toString()); });
+    ui::describe(m_actions, QStringLiteral("地点行动"),
+                 QStringLiteral("选中一项后按回车执行：资源、离开、展开、飞行、信息等"));
 
     m_grid->setObjectName(QStringLiteral("areaGrid"));
     m_grid->horizontalHeader()->hide();
@@ -79,17 +86,23 @@ MapWindow::MapWindow(ClientContext& context, QWidget* mainWindow)
                                          "QTableWidget::item:selected { background: #cfdccf; color: #1d241f; }"));
     m_grid->hide();
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int) { chooseArea(row); });
+    ui::activateOnEnter(*m_grid, [this](const QModelIndex& cell) { chooseArea(cell.row()); });
+    ui::describe(m_grid, QStringLiteral("区域列表"), QStringLiteral("每行一个区域：图片与描述；按回车进入所选区域"));
 
     m_goods->setObjectName(QStringLiteral("goodsList"));
     m_goods->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("类型")});
     m_goods->setRootIsDecorated(false);
     m_goods->hide();
+    ui::describe(m_goods, QStringLiteral("物品列表"));
 
     m_infoPanel->setObjectName(QStringLiteral("informationPanel"));
     m_infoPanel->setFrameShape(QFrame::StyledPanel);
     m_infoPanel->setAutoFillBackground(true);
     m_infoText->setObjectName(QStringLiteral("informationText"));
     m_infoText->setReadOnly(true);
+    ui::describe(m_infoText, QStringLiteral("地点信息"));
+    ui::describe(m_infoClose, QStringLiteral("关闭地点信息"));
+    ui::escapeClicks(*m_infoPanel, *m_infoClose);
     m_infoClose->setObjectName(QStringLiteral("informationCloseButton"));
     connect(m_infoClose, &QPushButton::clicked, m_infoPanel, &QFrame::hide);
     m_infoPanel->hide();
@@ -192,6 +205,7 @@ void MapWindow::onPlaceReply(const ByteSet& data) {
         };
         const int32_t code = fields.integer(1);
         if (code <= -2 && code >= -4) {
+            m_showsLandscape = false;
             m_picture->clear();
             showPlace(m_context.session.leaveTarget.get());
             prompt(privateTexts[-code - 2]);
@@ -225,6 +239,7 @@ void MapWindow::showPlacePicture(const QString& link) {
         if (fromGbk(m_context.session.placePictureLink.get()) != link) {
             return; // a later place is shown by now
         }
+        m_showsLandscape = false;
         ui::ImageLink::show(m_picture, bytes);
         m_picture->show();
     });
@@ -265,6 +280,7 @@ void MapWindow::onInformationReply(const ByteSet& data) {
     m_infoText->setPlainText(text);
     m_infoPanel->show();
     m_infoPanel->raise();
+    m_infoClose->setFocus();
 }
 
 // Rows at their defaults first; then each area "key|分隔符1|description|分隔符1|link" fills its
@@ -314,7 +330,8 @@ void MapWindow::resetAreaRow(int row) {
     auto* picture = new QLabel;
     picture->setFixedSize(AREA_PICTURE_WIDTH, AREA_ROW_HEIGHT);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    picture->setPixmap(MapPictures::emptyLand(picture->size()));
+    picture->setPixmap(MapPictures::emptyLand(picture->size(), ui::ratioOf(picture)));
+    ui::describe(picture, QStringLiteral("区域图片"));
     m_grid->setCellWidget(row, 0, picture);
     m_grid->setItem(row, 0, new QTableWidgetItem);
     m_grid->setItem(row, 1, new QTableWidgetItem(EMPTY_LAND_TEXT));
@@ -339,6 +356,7 @@ void MapWindow::runPlaceAction(const QString& action) {
         view->close();
     }
     if (action == QStringLiteral("离开")) {
+        m_showsLandscape = false;
         m_picture->clear();
         showPlace(m_context.session.leaveTarget.get());
     } else if (action == QStringLiteral("展开")) {
@@ -379,6 +397,9 @@ void MapWindow::layOut() {
     m_position->setGeometry(0, 0, leftWidth, labelHeight);
     const QRect view(0, labelHeight + 1, leftWidth, frameHeight - labelHeight - 2);
     m_picture->setGeometry(view);
+    if (m_showsLandscape && !view.isEmpty()) {
+        m_picture->setPixmap(MapPictures::landscape(view.size(), ui::ratioOf(m_picture)));
+    }
     m_grid->setGeometry(view);
     const QRect side(leftWidth + 1, 0, frameWidth - leftWidth - 1, frameHeight);
     m_actions->setGeometry(side);

@@ -83,6 +83,7 @@ private:
     QPushButton* m_infoClose;
     QStringList m_areaPictureLinks; // the links of the grid's rows, in row order
     int m_gridBuild = 0;            // which build the grid's pending downloads belong to
+    bool m_showsLandscape = true;   // the built-in picture, drawn again at each size, until a place's arrives
 };
 
 } // namespace qp

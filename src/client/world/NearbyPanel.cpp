@@ -11,10 +11,12 @@
 #include "text/Number.h"
 #include "text/Split.h"
 #include "trade/TradeMessages.h"
+#include "ui/Accessible.h"
 #include "ui/BalloonTip.h"
 #include "ui/ConsentDialog.h"
 #include "ui/Dialogs.h"
 #include "ui/GamePanel.h"
+#include "ui/Keys.h"
 #include "world/ChatWindow.h"
 #include "world/MapWindow.h"
 #include "world/ProbeRules.h"
@@ -54,8 +56,11 @@ NearbyPanel::NearbyPanel(ClientContext& context, QWidget* mainWindow)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { showMenu(m_list->viewport()->mapToGlobal(position)); });
+    ui::menuOnShiftF10(*m_list);
+    ui::describe(m_list, NAME, QStringLiteral("选中一位道友后按菜单键或 Shift+F10 打开交易、探查等操作"));
 
     m_menu->setObjectName(QStringLiteral("socialMenu"));
+    ui::describe(m_menu, QStringLiteral("道友操作"));
     const QString items[] = {TRADE, SLAY, PROBE, BOND, APPRENTICE};
     for (const QString& item : items) {
         if (!m_menu->actions().isEmpty()) {

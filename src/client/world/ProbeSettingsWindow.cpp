@@ -33,7 +33,7 @@ ProbeSettingsWindow::ProbeSettingsWindow(ClientContext& context, QWidget* owner)
 
     auto* saveButton = new QPushButton(QStringLiteral("保存"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    saveButton->setAutoDefault(false);
+    saveButton->setDefault(true); // Enter saves; the window stays open
     connect(saveButton, &QPushButton::clicked, this, &ProbeSettingsWindow::save);
 
     auto* layout = new QVBoxLayout(this);

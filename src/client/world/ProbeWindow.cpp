@@ -6,7 +6,9 @@
 #include "character/BodyPicture.h"
 #include "character/CharacterRecord.h"
 #include "platform/Gbk.h"
+#include "ui/Crisp.h"
 #include "ui/ImageLink.h"
+#include "ui/Keys.h"
 #include "ui/Placement.h"
 
 #include <QHBoxLayout>
@@ -40,6 +42,7 @@ ProbeWindow::ProbeWindow(ClientContext& context, QWidget* owner)
     adjustSize();
     setFixedSize(width(), height());
 
+    ui::closeOnEscape(*this);
     ui::centreOver(this, m_context.windows.window(CommandTarget::MAIN_WINDOW));
     m_context.windows.add(NAME, this);
     requestInBackground(m_context, this, "62", m_target);
@@ -57,7 +60,8 @@ void ProbeWindow::onRecordReply(const ByteSet& data) {
     CharacterRecord::fillRows(m_list, *record, fromGbk(m_target));
     if (CharacterRecord::hasNoBodyImage(*record)) {
         m_bodyImageLink.clear();
-        m_picture->setPixmap(BodyPicture::forSex(fromGbk(record->text(CharacterRecord::SEX_FIELD))));
+        m_picture->setPixmap(
+            BodyPicture::forSex(fromGbk(record->text(CharacterRecord::SEX_FIELD)), ui::ratioOf(m_picture)));
         return;
     }
     m_bodyImageLink = fromGbk(record->text(CharacterRecord::BODY_IMAGE_FIELD));
