@@ -1,15 +1,27 @@
-// Appending chat lines to the real chat window, offscreen: lines 1-100 against lines
-// 9,901-10,000 of the same log, each line pushed like a server push and painted before the next.
-// A long history must not make a new line dearer; the goal is a ratio of at most 1.5.
+// Appending chat lines to the real chat window, offscreen, each line pushed like a server push
+// and painted before the next, with the chat log file kept in a scratch Data directory (as a
+// player has it). Two goals, measured side by side in one run:
+//  - lines 9,901-10,000 against lines 1-100 of the same log: a long history must not make a new
+//    line dearer (ratio at most 1.5);
+//  - a line of the chat against the same text appended to a bare QPlainTextEdit of the same
+//    size and line limit (appendPlainText, painted before the next): at most 2.
+// It also prints what a line costs while the player reads further up (the view holds).
 #include "app/ClientContext.h"
+#include "platform/Gbk.h"
 #include "text/Gbk.h"
+#include "ui/MarkupText.h"
+#include "world/ChatView.h"
 #include "world/ChatWindow.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,16 +29,27 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
+constexpr int TOTAL_LINES = 10000;
+
 qp::ByteSet line(int n) {
     return qp::gbk("/#黄色/ 【附近】/#棕色/ 青云子/#白色/ ：道友可曾见过北冥灵草？第 ") + std::to_string(n) +
            qp::gbk(" 句 /#亮绿/ 同去同去！");
 }
 
+// The text a bare view is given for the same line: the runs' text without the markup.
+QString plainLine(int n) {
+    QString text;
+    for (const auto& run : qp::ui::MarkupText::parseColoured(line(n))) {
+        text += qp::fromGbk(run.text);
+    }
+    return text.trimmed();
+}
+
 // Microseconds per line for lines first..last.
-double append(qp::ChatWindow& chat, int first, int last) {
+double timed(int first, int last, const std::function<void(int)>& append) {
     const auto start = clock_type::now();
     for (int n = first; n <= last; ++n) {
-        chat.onChatPush(line(n));
+        append(n);
         QCoreApplication::processEvents();
     }
     return std::chrono::duration<double, std::micro>(clock_type::now() - start).count() / (last - first + 1);
@@ -37,6 +60,49 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+struct ChatRound {
+    double early;
+    double late;
+    double all;
+    double held;
+};
+
+ChatRound chatRound(const std::vector<qp::ByteSet>& lines) {
+    QTemporaryDir data;
+    qp::ClientContext context;
+    context.session.paths.dataDirectory = data.path();
+    QMainWindow main;
+    main.resize(1280, 720);
+    auto* chat = new qp::ChatWindow(context, &main);
+    chat->resize(760, 260);
+    chat->show();
+    QCoreApplication::processEvents();
+    const auto push = [&](int n) { chat->onChatPush(lines[n]); };
+    ChatRound round{};
+    const auto start = clock_type::now();
+    round.early = timed(1, 100, push);
+    timed(101, TOTAL_LINES - 100, push);
+    round.late = timed(TOTAL_LINES - 99, TOTAL_LINES, push);
+    round.all = std::chrono::duration<double, std::micro>(clock_type::now() - start).count() / TOTAL_LINES;
+    // The player scrolls to the top: the view holds while 500 more lines arrive.
+    chat->view()->verticalScrollBar()->setValue(0);
+    round.held = timed(TOTAL_LINES + 1, TOTAL_LINES + 500, push);
+    delete chat; // writes the rest of the log file
+    return round;
+}
+
+// Microseconds per line over all lines, for a bare view of the chat log's size.
+double bareRound(const QSize& size, const std::vector<QString>& plain) {
+    QMainWindow main;
+    main.resize(1280, 720);
+    auto* view = new QPlainTextEdit(&main);
+    view->setMaximumBlockCount(qp::ChatWindow::MAX_LOG_LINES);
+    view->resize(size);
+    main.show();
+    QCoreApplication::processEvents();
+    return timed(1, TOTAL_LINES, [&](int n) { view->appendPlainText(plain[n]); });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -44,28 +110,56 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
+    std::vector<qp::ByteSet> lines(TOTAL_LINES + 501);
+    std::vector<QString> plain(TOTAL_LINES + 1);
+    for (int n = 1; n <= TOTAL_LINES + 500; ++n) {
+        lines[n] = line(n);
+        if (n <= TOTAL_LINES) {
+            plain[n] = plainLine(n);
+        }
+    }
+    QSize logSize;
+    {
+        qp::ClientContext context;
+        qp::ChatWindow probe(context, nullptr);
+        probe.resize(760, 260);
+        probe.show();
+        QCoreApplication::processEvents();
+        logSize = probe.log()->size();
+    }
+
     constexpr int ROUNDS = 5;
     std::vector<double> early;
     std::vector<double> late;
+    std::vector<double> all;
+    std::vector<double> held;
+    std::vector<double> bare;
+    // Chat and bare view take turns, so that the load of the machine falls on both alike.
     for (int round = 0; round < ROUNDS; ++round) {
-        qp::ClientContext context;
-        QMainWindow main;
-        main.resize(1280, 720);
-        auto* chat = new qp::ChatWindow(context, &main);
-        chat->resize(760, 260);
-        chat->show();
-        QCoreApplication::processEvents();
-        early.push_back(append(*chat, 1, 100));
-        append(*chat, 101, 9900);
-        late.push_back(append(*chat, 9901, 10000));
-        chat->close();
-        QCoreApplication::processEvents();
+        if (round % 2 == 1) {
+            bare.push_back(bareRound(logSize, plain));
+        }
+        const ChatRound chat = chatRound(lines);
+        early.push_back(chat.early);
+        late.push_back(chat.late);
+        all.push_back(chat.all);
+        held.push_back(chat.held);
+        if (round % 2 == 0) {
+            bare.push_back(bareRound(logSize, plain));
+        }
     }
     const double first = median(early);
     const double last = median(late);
-    std::printf("chat log, median of %d rounds (log keeps %d lines)\n", ROUNDS, qp::ChatWindow::MAX_LOG_LINES);
-    std::printf("  lines 1-100:         %8.1f us/line\n", first);
-    std::printf("  lines 9,901-10,000:  %8.1f us/line\n", last);
-    std::printf("  ratio late/early:    %8.2f  (goal <= 1.5)\n", last / first);
+    const double chatLine = median(all);
+    const double bareLine = median(bare);
+    std::printf("chat log, median of %d rounds (log keeps %d lines, chat log file on)\n", ROUNDS,
+                qp::ChatWindow::MAX_LOG_LINES);
+    std::printf("  lines 1-100:                 %8.1f us/line\n", first);
+    std::printf("  lines 9,901-10,000:          %8.1f us/line\n", last);
+    std::printf("  ratio late/early:            %8.2f  (goal <= 1.5)\n", last / first);
+    std::printf("  chat, lines 1-10,000:        %8.1f us/line\n", chatLine);
+    std::printf("  bare QPlainTextEdit, same:   %8.1f us/line\n", bareLine);
+    std::printf("  ratio chat/bare:             %8.2f  (goal <= 2)\n", chatLine / bareLine);
+    std::printf("  chat, 500 lines while held:  %8.1f us/line\n", median(held));
     return 0;
 }

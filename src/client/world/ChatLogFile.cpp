@@ -1,7 +1,5 @@
 #include "world/ChatLogFile.h"
 
-#include "platform/ConfigStore.h"
-
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -47,10 +45,6 @@ QStringList chatLogTail(const QString& path, int count) {
 }
 
 } // namespace
-
-bool ChatLogFile::enabledIn(const ConfigStore& config) {
-    return config.read(SECTION, KEY).trimmed() != QStringLiteral("0");
-}
 
 QString ChatLogFile::fileName(const QDate& day) {
     return QStringLiteral("chat-%1.log").arg(day.toString(QStringLiteral("yyyy-MM-dd")));

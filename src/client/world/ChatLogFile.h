@@ -12,8 +12,6 @@
 
 namespace qp {
 
-class ConfigStore;
-
 // The chat kept on disk: one UTF-8 text file a day in the Data directory ("chat-2026-12-13.log"),
 // a line "HH:mm:ss text" for each chat line, by local time. append() only queues the line; a
 // writer thread of its own appends the queue to the day's file and hands it to the system after
@@ -22,11 +20,6 @@ class ConfigStore;
 // opened or written loses those lines, sets failed() and is tried again with the next batch.
 class ChatLogFile {
 public:
-    // [LiaoTian] BaoCunJiLu in configure.dof: "0" keeps no log; anything else (or nothing) keeps it.
-    static inline const QString SECTION = QStringLiteral("LiaoTian");
-    static inline const QString KEY = QStringLiteral("BaoCunJiLu");
-    static bool enabledIn(const ConfigStore& config);
-
     // "chat-yyyy-MM-dd.log"
     static QString fileName(const QDate& day);
     // The last `count` lines of the newest logs in `directory` (going back to the days before

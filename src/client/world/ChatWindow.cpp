@@ -81,7 +81,7 @@ ChatWindow::ChatWindow(ClientContext& context, QWidget* mainWindow)
     connect(m_input, &QLineEdit::returnPressed, this, &ChatWindow::sendTyped);
 
     const QString directory = m_context.session.paths.dataDirectory;
-    if (!directory.isEmpty() && ChatLogFile::enabledIn(m_context.config())) {
+    if (!directory.isEmpty() && keepsLog(m_context.config())) {
         m_log->showHistory(ChatLogFile::lastLines(directory, HISTORY_LINES), HISTORY_SEPARATOR, CHAT_HISTORY_COLOUR);
         m_logFile = std::make_unique<ChatLogFile>(directory);
     }
@@ -96,6 +96,10 @@ ChatWindow::~ChatWindow() {
 
 QPlainTextEdit* ChatWindow::log() const {
     return m_log;
+}
+
+bool ChatWindow::keepsLog(const ConfigStore& config) {
+    return config.read(LOG_SECTION, LOG_KEY).trimmed() != QStringLiteral("0");
 }
 
 ByteSet ChatWindow::channelField(const QString& item) {

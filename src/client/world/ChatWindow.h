@@ -20,6 +20,7 @@ namespace qp {
 class ChatLogFile;
 class ChatView;
 class ClientContext;
+class ConfigStore;
 
 // "聊天": the coloured log of chat lines and notices, and the line the player sends. The log
 // shows only what the server pushes and the client's own notices; sending adds nothing locally.
@@ -36,6 +37,11 @@ public:
     static constexpr int MAX_LOG_LINES = 5000;
     // Lines of the chat log files shown again when the window opens.
     static constexpr int HISTORY_LINES = 200;
+    // [LiaoTian] BaoCunJiLu in configure.dof: "0" keeps no chat log (and shows no history);
+    // anything else, or no key, keeps it.
+    static inline const QString LOG_SECTION = QStringLiteral("LiaoTian");
+    static inline const QString LOG_KEY = QStringLiteral("BaoCunJiLu");
+    static bool keepsLog(const ConfigStore& config);
     static inline const QString HISTORY_SEPARATOR = QStringLiteral("———————— 以上是之前的聊天记录 ————————");
 
     // Translucent, registered under NAME.
