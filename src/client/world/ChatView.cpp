@@ -97,7 +97,7 @@ QString ChatView::appendRuns(const std::vector<ui::MarkupText::Run>& runs) {
     cursor.beginEditBlock();
     for (const ui::MarkupText::Run& run : runs) {
         QString text = fromGbk(run.text);
-        // A "\r\n" is one line break in the view (a lone '\r' would start a block of its own).
+        // A "\r\n" is one line break in the view (a lone '\r' starts a block of its own, as '\n').
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         cursor.insertText(text, formatFor(run.colour));
         shown += text;
@@ -108,7 +108,8 @@ QString ChatView::appendRuns(const std::vector<ui::MarkupText::Run>& runs) {
         bar->setValue(bar->maximum());
     } else {
         // The oldest lines may have left the top: the lines read stay where they were.
-        const int removed = blocksBefore + static_cast<int>(shown.count(QLatin1Char('\n'))) - doc->blockCount();
+        const auto added = shown.count(QLatin1Char('\n')) + shown.count(QLatin1Char('\r'));
+        const int removed = blocksBefore + static_cast<int>(added) - doc->blockCount();
         const int keptNumber = topNumber - removed;
         const QTextBlock kept = doc->findBlockByNumber(std::max(0, keptNumber));
         bar->setValue(kept.firstLineNumber() + (keptNumber >= 0 ? lineInTop : 0));
