@@ -2,13 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <utility>
 
 namespace qp {
 namespace {
 
-const QString CHAT_LOG_PATTERN = QStringLiteral("chat-????-??-??.log");
+const QRegularExpression CHAT_LOG_NAME(QStringLiteral("^chat-\\d{4}-\\d{2}-\\d{2}\\.log$"));
 // What lastLines reads of a file's end at first; it doubles until enough lines are in.
 constexpr qint64 CHAT_LOG_TAIL_BYTES = 64 * 1024;
 
@@ -55,11 +56,15 @@ QStringList ChatLogFile::lastLines(const QString& directory, int count) {
         return {};
     }
     // The names sort by day.
-    const QStringList names = QDir(directory).entryList({CHAT_LOG_PATTERN}, QDir::Files, QDir::Name | QDir::Reversed);
+    const QStringList names =
+        QDir(directory).entryList({QStringLiteral("chat-*.log")}, QDir::Files, QDir::Name | QDir::Reversed);
     QStringList lines;
     for (const QString& name : names) {
         if (lines.size() >= count) {
             break;
+        }
+        if (!CHAT_LOG_NAME.match(name).hasMatch()) {
+            continue;
         }
         lines = chatLogTail(QDir(directory).filePath(name), count - static_cast<int>(lines.size())) + lines;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Gbk.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPlainTextDocumentLayout>
 #include <QPushButton>
@@ -64,6 +65,14 @@ ChatView::ChatView(std::function<QColor(const QColor&)> shown, QWidget* parent)
     m_marker->hide();
     connect(m_marker, &QPushButton::clicked, this, &ChatView::followNewLines);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatView::onScrolled);
+    reportLinesOnly();
+}
+
+// Qt's text control reports every edit of the document to accessibility (an insertion per run,
+// a removal per line that leaves at the top); this view reports whole lines itself instead.
+// The control listens to contentsChange for nothing else.
+void ChatView::reportLinesOnly() {
+    QObject::disconnect(document(), &QTextDocument::contentsChange, nullptr, nullptr);
 }
 
 bool ChatView::isFollowing() const {
@@ -89,11 +98,13 @@ QString ChatView::appendRuns(const std::vector<ui::MarkupText::Run>& runs) {
     const int topNumber = top.blockNumber();
     const int lineInTop = std::max(0, bar->value() - top.firstLineNumber());
     const int blocksBefore = doc->blockCount();
+    const int charactersBefore = doc->characterCount();
 
     m_adjusting = true;
     QString shown;
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
+    const int from = cursor.position();
     cursor.beginEditBlock();
     for (const ui::MarkupText::Run& run : runs) {
         QString text = fromGbk(run.text);
@@ -103,6 +114,16 @@ QString ChatView::appendRuns(const std::vector<ui::MarkupText::Run>& runs) {
         shown += text;
     }
     cursor.endEditBlock();
+
+    // One event for the line, which a screen reader reads out; lines that left the top are
+    // reported as gone, unread.
+    QAccessibleTextInsertEvent inserted(this, from, shown);
+    QAccessible::updateAccessibility(&inserted);
+    const int charactersRemoved = charactersBefore + static_cast<int>(shown.size()) - doc->characterCount();
+    if (charactersRemoved > 0) {
+        QAccessibleTextRemoveEvent removed(this, 0, QString(charactersRemoved, QLatin1Char(' ')));
+        QAccessible::updateAccessibility(&removed);
+    }
 
     if (m_following) {
         bar->setValue(bar->maximum());
@@ -147,6 +168,7 @@ void ChatView::showHistory(const QStringList& lines, const QString& separator, c
 
     m_adjusting = true;
     setDocument(doc);
+    reportLinesOnly();
     m_adjusting = false;
     followNewLines();
 }
@@ -207,6 +229,8 @@ void ChatView::keyPressEvent(QKeyEvent* event) {
         setTextCursor(QTextCursor(lastLineWithText(inView.block())));
     }
     QPlainTextEdit::keyPressEvent(event);
+    // The text edit scrolls to the caret with the scroll bar's signals blocked.
+    onScrolled();
 }
 
 void ChatView::resizeEvent(QResizeEvent* event) {

@@ -20,7 +20,8 @@ namespace qp {
 // At the bottom the view follows new lines. Scrolled up, it holds the lines the player reads,
 // also while the oldest leave, and a small bar at its bottom counts the lines below; the bar,
 // End (or Ctrl+End) and scrolling down to the end follow again. Each line is one edit of the
-// document: one layout, and one accessibility text-insertion event carrying just that line.
+// document: one layout, and one accessibility text-insertion event carrying just that line (Qt 6.4
+// has no announcement event).
 class ChatView : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void reportLinesOnly();
     const QTextCharFormat& formatFor(uint32_t colour);
     void onScrolled();
     void placeMarker();

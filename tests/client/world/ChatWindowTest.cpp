@@ -16,6 +16,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <utility>
 #include <vector>
 
@@ -164,6 +167,7 @@ TEST_F(ChatWindowTest, ScrolledUpTheViewHoldsWhileLinesArriveAndGoingDownFollows
     const QScrollBar* bar = chat->log()->verticalScrollBar();
     ASSERT_GT(bar->value(), 0);
     ASSERT_LT(bar->value(), bar->maximum());
+    ASSERT_FALSE(chat->view()->isFollowing());
     const QString reading = topLine(chat);
     for (int n = 81; n <= 90; ++n) {
         chat->onChatPush(numbered(n));
@@ -283,15 +287,18 @@ TEST_F(ChatWindowTest, ANewLineRaisesOneAccessibilityEventWithItsTextAlone) {
     earlier->onChatPush(qp::gbk("/#白色/ 旧话"));
     delete earlier;
 
+    // Events reach the handler only while accessibility is on, as a screen reader turns it on.
+    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    ASSERT_NE(platform, nullptr);
     g_chatInsertions.clear();
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(recordChatInsertion);
-    QAccessible::setActive(true);
+    platform->setActive(true);
     ChatWindow* chat = open();
     const auto history = g_chatInsertions.size();
     chat->onChatPush(qp::gbk("/#黄色/ 【附近】/#棕色/ 玄机子/#白色/ ：有人吗"));
     const auto all = g_chatInsertions;
+    platform->setActive(false);
     QAccessible::installUpdateHandler(previous);
-    QAccessible::setActive(false);
 
     EXPECT_EQ(history, 0u); // the history is not read out when the window opens
     ASSERT_EQ(all.size(), 1u);
