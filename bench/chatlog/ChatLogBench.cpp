@@ -6,6 +6,9 @@
 //  - a line of the chat against the same text appended to a bare QPlainTextEdit of the same
 //    size and line limit (appendPlainText, painted before the next): at most 2.
 // It also prints what a line costs while the player reads further up (the view holds).
+// Costs are CPU time of the whole process (the log file's writer and Qt's painting threads
+// included), which other work on a shared machine disturbs far less than the wall clock; the
+// wall clock of the same lines is printed beside them.
 #include "app/ClientContext.h"
 #include "platform/Gbk.h"
 #include "text/Gbk.h"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,14 +49,28 @@ QString plainLine(int n) {
     return text.trimmed();
 }
 
-// Microseconds per line for lines first..last.
-double timed(int first, int last, const std::function<void(int)>& append) {
-    const auto start = clock_type::now();
+double processMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Microseconds per line, CPU and wall clock.
+struct Cost {
+    double cpu = 0;
+    double wall = 0;
+};
+
+Cost timed(int first, int last, const std::function<void(int)>& append) {
+    const double cpu = processMicroseconds();
+    const auto wall = clock_type::now();
     for (int n = first; n <= last; ++n) {
         append(n);
         QCoreApplication::processEvents();
     }
-    return std::chrono::duration<double, std::micro>(clock_type::now() - start).count() / (last - first + 1);
+    const double lines = last - first + 1;
+    return {(processMicroseconds() - cpu) / lines,
+            std::chrono::duration<double, std::micro>(clock_type::now() - wall).count() / lines};
 }
 
 double median(std::vector<double> values) {
@@ -60,11 +78,22 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The median of each measure over the rounds.
+Cost median(const std::vector<Cost>& costs) {
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    for (const Cost& cost : costs) {
+        cpu.push_back(cost.cpu);
+        wall.push_back(cost.wall);
+    }
+    return {median(cpu), median(wall)};
+}
+
 struct ChatRound {
-    double early;
-    double late;
-    double all;
-    double held;
+    Cost early;
+    Cost late;
+    Cost all;
+    Cost held;
 };
 
 ChatRound chatRound(const std::vector<qp::ByteSet>& lines) {
@@ -79,11 +108,14 @@ ChatRound chatRound(const std::vector<qp::ByteSet>& lines) {
     QCoreApplication::processEvents();
     const auto push = [&](int n) { chat->onChatPush(lines[n]); };
     ChatRound round{};
-    const auto start = clock_type::now();
     round.early = timed(1, 100, push);
-    timed(101, TOTAL_LINES - 100, push);
+    const Cost middle = timed(101, TOTAL_LINES - 100, push);
     round.late = timed(TOTAL_LINES - 99, TOTAL_LINES, push);
-    round.all = std::chrono::duration<double, std::micro>(clock_type::now() - start).count() / TOTAL_LINES;
+    const auto whole = [&](double Cost::*measure) {
+        return (round.early.*measure * 100 + middle.*measure * (TOTAL_LINES - 200) + round.late.*measure * 100) /
+               TOTAL_LINES;
+    };
+    round.all = {whole(&Cost::cpu), whole(&Cost::wall)};
     // The player scrolls to the top: the view holds while 500 more lines arrive.
     chat->view()->verticalScrollBar()->setValue(0);
     round.held = timed(TOTAL_LINES + 1, TOTAL_LINES + 500, push);
@@ -91,8 +123,8 @@ ChatRound chatRound(const std::vector<qp::ByteSet>& lines) {
     return round;
 }
 
-// Microseconds per line over all lines, for a bare view of the chat log's size.
-double bareRound(const QSize& size, const std::vector<QString>& plain) {
+// The cost per line over all lines, for a bare view of the chat log's size.
+Cost bareRound(const QSize& size, const std::vector<QString>& plain) {
     QMainWindow main;
     main.resize(1280, 720);
     auto* view = new QPlainTextEdit(&main);
@@ -129,11 +161,11 @@ int main(int argc, char** argv) {
     }
 
     constexpr int ROUNDS = 5;
-    std::vector<double> early;
-    std::vector<double> late;
-    std::vector<double> all;
-    std::vector<double> held;
-    std::vector<double> bare;
+    std::vector<Cost> early;
+    std::vector<Cost> late;
+    std::vector<Cost> all;
+    std::vector<Cost> held;
+    std::vector<Cost> bare;
     // Chat and bare view take turns, so that the load of the machine falls on both alike.
     for (int round = 0; round < ROUNDS; ++round) {
         if (round % 2 == 1) {
@@ -148,18 +180,22 @@ int main(int argc, char** argv) {
             bare.push_back(bareRound(logSize, plain));
         }
     }
-    const double first = median(early);
-    const double last = median(late);
-    const double chatLine = median(all);
-    const double bareLine = median(bare);
-    std::printf("chat log, median of %d rounds (log keeps %d lines, chat log file on)\n", ROUNDS,
+    const Cost first = median(early);
+    const Cost last = median(late);
+    const Cost chatLine = median(all);
+    const Cost bareLine = median(bare);
+    const Cost heldLine = median(held);
+    std::printf("chat log, median of %d rounds (log keeps %d lines, chat log file on), us/line\n", ROUNDS,
                 qp::ChatWindow::MAX_LOG_LINES);
-    std::printf("  lines 1-100:                 %8.1f us/line\n", first);
-    std::printf("  lines 9,901-10,000:          %8.1f us/line\n", last);
-    std::printf("  ratio late/early:            %8.2f  (goal <= 1.5)\n", last / first);
-    std::printf("  chat, lines 1-10,000:        %8.1f us/line\n", chatLine);
-    std::printf("  bare QPlainTextEdit, same:   %8.1f us/line\n", bareLine);
-    std::printf("  ratio chat/bare:             %8.2f  (goal <= 2)\n", chatLine / bareLine);
-    std::printf("  chat, 500 lines while held:  %8.1f us/line\n", median(held));
+    std::printf("                               CPU     wall\n");
+    std::printf("  lines 1-100:                 %7.1f  %7.1f\n", first.cpu, first.wall);
+    std::printf("  lines 9,901-10,000:          %7.1f  %7.1f\n", last.cpu, last.wall);
+    std::printf("  ratio late/early:            %7.2f  %7.2f  (goal <= 1.5, CPU)\n", last.cpu / first.cpu,
+                last.wall / first.wall);
+    std::printf("  chat, lines 1-10,000:        %7.1f  %7.1f\n", chatLine.cpu, chatLine.wall);
+    std::printf("  bare QPlainTextEdit, same:   %7.1f  %7.1f\n", bareLine.cpu, bareLine.wall);
+    std::printf("  ratio chat/bare:             %7.2f  %7.2f  (goal <= 2, CPU)\n", chatLine.cpu / bareLine.cpu,
+                chatLine.wall / bareLine.wall);
+    std::printf("  chat, 500 lines while held:  %7.1f  %7.1f\n", heldLine.cpu, heldLine.wall);
     return 0;
 }

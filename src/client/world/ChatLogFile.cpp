@@ -4,12 +4,16 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace qp {
 namespace {
 
 const QRegularExpression CHAT_LOG_NAME(QStringLiteral("^chat-\\d{4}-\\d{2}-\\d{2}\\.log$"));
+// Lines arrive in bursts: the writer gathers them this long, so that a busy chat costs one write
+// (and one wake of the writer) now and then instead of one a line.
+constexpr std::chrono::milliseconds CHAT_LOG_GATHER(200);
 // What lastLines reads of a file's end at first; it doubles until enough lines are in.
 constexpr qint64 CHAT_LOG_TAIL_BYTES = 64 * 1024;
 
@@ -86,20 +90,28 @@ void ChatLogFile::append(const QDateTime& when, const QString& text) {
     QString line = text;
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     Pending pending{when.date(), (when.toString(QStringLiteral("HH:mm:ss ")) + line + QLatin1Char('\n')).toUtf8()};
+    bool first = false;
     {
         std::lock_guard lock(m_mutex);
+        first = m_queue.empty();
         m_queue.push_back(std::move(pending));
     }
-    m_wake.notify_one();
+    // A writer that has lines already is gathering them, or will look at the queue again.
+    if (first) {
+        m_wake.notify_one();
+    }
 }
 
 void ChatLogFile::flush() {
     std::unique_lock lock(m_mutex);
+    m_flushing = true;
+    m_wake.notify_one();
     m_done.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+    m_flushing = false;
 }
 
-// The writer: takes the whole queue at once, appends it day by day, and hands the bytes to the
-// system before it waits again. It ends once it is asked to and the queue is empty.
+// The writer: gathers lines for a moment, takes the whole queue at once, appends it day by day,
+// and hands the bytes to the system before it waits again. It ends once it is asked to and the queue is empty.
 void ChatLogFile::run() {
     QFile file;
     QDate openDay;
@@ -110,6 +122,7 @@ void ChatLogFile::run() {
         if (m_queue.empty()) {
             return;
         }
+        m_wake.wait_for(lock, CHAT_LOG_GATHER, [this] { return m_stopping || m_flushing; });
         batch.swap(m_queue);
         m_writing = true;
         lock.unlock();

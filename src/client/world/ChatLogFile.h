@@ -14,9 +14,9 @@ namespace qp {
 
 // The chat kept on disk: one UTF-8 text file a day in the Data directory ("chat-2026-12-13.log"),
 // a line "HH:mm:ss text" for each chat line, by local time. append() only queues the line; a
-// writer thread of its own appends the queue to the day's file and hands it to the system after
-// each batch, so a slow disk never holds up the window and a crash loses at most the batch being
-// written. The destructor writes what is queued before it returns. A file that cannot be
+// writer thread of its own gathers the lines of 0.2 s, appends them to the day's file and hands
+// them to the system, so a slow disk never holds up the window and a crash loses at most the
+// lines of that moment. flush() and the destructor write what is queued before they return. A file that cannot be
 // opened or written loses those lines, sets failed() and is tried again with the next batch.
 class ChatLogFile {
 public:
@@ -55,6 +55,7 @@ private:
     std::condition_variable m_done;
     std::vector<Pending> m_queue;
     bool m_writing = false;
+    bool m_flushing = false;
     bool m_stopping = false;
     std::atomic<bool> m_failed{false};
     std::thread m_writer;

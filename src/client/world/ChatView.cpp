@@ -75,6 +75,22 @@ void ChatView::reportLinesOnly() {
     QObject::disconnect(document(), &QTextDocument::contentsChange, nullptr, nullptr);
 }
 
+void ChatView::setLineLimit(int maximum, int batch) {
+    m_maximumLines = std::max(0, maximum);
+    m_trimBatch = std::clamp(batch, 1, std::max(1, m_maximumLines));
+}
+
+void ChatView::dropOldestLines() {
+    QTextDocument* doc = document();
+    if (m_maximumLines <= 0 || doc->blockCount() <= m_maximumLines) {
+        return;
+    }
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                        doc->blockCount() - m_maximumLines + m_trimBatch - 1);
+    cursor.removeSelectedText();
+}
+
 bool ChatView::isFollowing() const {
     return m_following;
 }
@@ -101,25 +117,41 @@ QString ChatView::appendRuns(const std::vector<ui::MarkupText::Run>& runs) {
     const int charactersBefore = doc->characterCount();
 
     m_adjusting = true;
-    QString shown;
+    // A message that ended its line leaves no empty block behind (which would be laid out and
+    // drawn as a last, empty line): the next one starts a block first.
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
-    const int from = cursor.position();
     cursor.beginEditBlock();
-    for (const ui::MarkupText::Run& run : runs) {
-        QString text = fromGbk(run.text);
+    const int newBlock = m_lineEnded && !doc->isEmpty() ? 1 : 0;
+    if (newBlock != 0) {
+        cursor.insertBlock();
+    }
+    const int from = cursor.position();
+    QString shown;
+    bool endsLine = false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        QString text = fromGbk(runs[i].text);
         // A "\r\n" is one line break in the view (a lone '\r' starts a block of its own, as '\n').
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        cursor.insertText(text, formatFor(run.colour));
-        shown += text;
+        if (i + 1 == runs.size() && text.endsWith(QLatin1Char('\n'))) {
+            text.chop(1);
+            endsLine = true;
+        }
+        if (!text.isEmpty()) {
+            cursor.insertText(text, formatFor(runs[i].colour));
+            shown += text;
+        }
     }
     cursor.endEditBlock();
+    m_lineEnded = endsLine;
+    dropOldestLines();
+    const int breaks = static_cast<int>(shown.count(QLatin1Char('\n')) + shown.count(QLatin1Char('\r')));
 
     // One event for the line, which a screen reader reads out; lines that left the top are
     // reported as gone, unread.
     QAccessibleTextInsertEvent inserted(this, from, shown);
     QAccessible::updateAccessibility(&inserted);
-    const int charactersRemoved = charactersBefore + static_cast<int>(shown.size()) - doc->characterCount();
+    const int charactersRemoved = charactersBefore + newBlock + static_cast<int>(shown.size()) - doc->characterCount();
     if (charactersRemoved > 0) {
         QAccessibleTextRemoveEvent removed(this, 0, QString(charactersRemoved, QLatin1Char(' ')));
         QAccessible::updateAccessibility(&removed);
@@ -129,8 +161,7 @@ QString ChatView::appendRuns(const std::vector<ui::MarkupText::Run>& runs) {
         bar->setValue(bar->maximum());
     } else {
         // The oldest lines may have left the top: the lines read stay where they were.
-        const auto added = shown.count(QLatin1Char('\n')) + shown.count(QLatin1Char('\r'));
-        const int removed = blocksBefore + static_cast<int>(added) - doc->blockCount();
+        const int removed = blocksBefore + newBlock + breaks - doc->blockCount();
         const int keptNumber = topNumber - removed;
         const QTextBlock kept = doc->findBlockByNumber(std::max(0, keptNumber));
         bar->setValue(kept.firstLineNumber() + (keptNumber >= 0 ? lineInTop : 0));
@@ -138,10 +169,6 @@ QString ChatView::appendRuns(const std::vector<ui::MarkupText::Run>& runs) {
     }
     m_adjusting = false;
     updateMarker();
-
-    if (shown.endsWith(QLatin1Char('\n'))) {
-        shown.chop(1);
-    }
     return shown;
 }
 
@@ -161,9 +188,9 @@ void ChatView::showHistory(const QStringList& lines, const QString& separator, c
     for (const QString& line : lines) {
         cursor.insertText(line + QLatin1Char('\n'), format);
     }
-    cursor.insertText(separator + QLatin1Char('\n'), format);
+    cursor.insertText(separator, format);
     cursor.endEditBlock();
-    doc->setMaximumBlockCount(old->maximumBlockCount());
+    m_lineEnded = true;
     doc->setUndoRedoEnabled(old->isUndoRedoEnabled());
 
     m_adjusting = true;

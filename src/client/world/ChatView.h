@@ -15,7 +15,8 @@ class QPushButton;
 namespace qp {
 
 // The chat's log: coloured lines on a dark background, read-only, the oldest lines leaving
-// from the top once the document holds its maximum block count.
+// from the top in batches once it holds its line limit (a line leaving moves every line in view,
+// so that the whole view is drawn again: once a batch, not once a line).
 //
 // At the bottom the view follows new lines. Scrolled up, it holds the lines the player reads,
 // also while the oldest leave, and a small bar at its bottom counts the lines below; the bar,
@@ -28,8 +29,12 @@ public:
     // `shown` turns a run's colour into the one drawn on this view's background.
     ChatView(std::function<QColor(const QColor&)> shown, QWidget* parent);
 
-    // Appends the runs at the end (the last run of a whole message ends with "\r\n") and
-    // returns the text they show, without the final line break.
+    // Keeps at most `maximum` lines: the next line beyond drops the oldest `batch` of them at once.
+    void setLineLimit(int maximum, int batch);
+
+    // Appends the runs at the end and returns the text they show. The last run of a whole
+    // message ends with "\r\n": the next message starts a line of its own, otherwise it goes on
+    // on the same line.
     QString appendRuns(const std::vector<ui::MarkupText::Run>& runs);
     // Earlier lines in `colour` with `separator` under them, before any new line arrives; they
     // are put in place without an accessibility event, so they are not read out again.
@@ -50,6 +55,7 @@ protected:
 
 private:
     void reportLinesOnly();
+    void dropOldestLines();
     const QTextCharFormat& formatFor(uint32_t colour);
     void onScrolled();
     void placeMarker();
@@ -58,8 +64,12 @@ private:
     std::function<QColor(const QColor&)> m_shown;
     QHash<uint32_t, QTextCharFormat> m_formats;
     QPushButton* m_marker;
+    int m_maximumLines = 0; // 0: no limit
+    int m_trimBatch = 1;
     int m_unseen = 0;
     bool m_following = true;
+    // The last message ended its line: the next one starts a block.
+    bool m_lineEnded = false;
     // Set while this view moves its own scroll bar: only the player's scrolling holds or follows.
     bool m_adjusting = false;
 };

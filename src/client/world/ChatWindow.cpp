@@ -58,15 +58,16 @@ ChatWindow::ChatWindow(ClientContext& context, QWidget* mainWindow)
     m_frame->setFrameShape(QFrame::NoFrame);
 
     m_log->setObjectName(QStringLiteral("chatLog"));
-    m_log->document()->setMaximumBlockCount(MAX_LOG_LINES);
+    m_log->setLineLimit(MAX_LOG_LINES, LOG_TRIM_LINES);
     m_log->setAccessibleName(QStringLiteral("聊天记录"));
     m_log->setAccessibleDescription(
         QStringLiteral("新消息到来时读出；向上翻看时停在原处，按 End 回到最新消息"));
     QPalette palette = m_log->palette();
     palette.setColor(QPalette::Base, LOG_BACKGROUND);
     palette.setColor(QPalette::Text, Qt::white);
+    // The palette alone: a style sheet rule on the log would draw every repaint through the
+    // style sheet's background and make each new line about half as dear again.
     m_log->setPalette(palette);
-    m_log->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; }").arg(LOG_BACKGROUND.name()));
 
     m_channel->setObjectName(QStringLiteral("channelBox"));
     m_channel->addItems(CHANNELS);

@@ -33,8 +33,9 @@ public:
     static inline const QString NAME = QStringLiteral("聊天");
     // The channel drop-down's items, in order.
     static const QStringList CHANNELS;
-    // The log keeps this many lines; older ones leave from the top.
+    // The log keeps at most this many lines; beyond, the oldest LOG_TRIM_LINES leave the top at once.
     static constexpr int MAX_LOG_LINES = 5000;
+    static constexpr int LOG_TRIM_LINES = 100;
     // Lines of the chat log files shown again when the window opens.
     static constexpr int HISTORY_LINES = 200;
     // [LiaoTian] BaoCunJiLu in configure.dof: "0" keeps no chat log (and shows no history);

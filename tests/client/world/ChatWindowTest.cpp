@@ -119,7 +119,7 @@ TEST_F(ChatWindowTest, PushesAppendLinesInOrder) {
     EXPECT_TRUE(chat->log()->toPlainText().isEmpty());
     chat->onChatPush(qp::gbk("/#白色/ 青云子：/#亮绿/ 有人吗"));
     chat->appendNotice(qp::gbk("/#红色/ 提示：/#白色/ 灵气涌动"));
-    EXPECT_EQ(chat->log()->toPlainText(), QStringLiteral("青云子：有人吗\n提示：灵气涌动\n"));
+    EXPECT_EQ(chat->log()->toPlainText(), QStringLiteral("青云子：有人吗\n提示：灵气涌动"));
 }
 
 TEST_F(ChatWindowTest, EveryColourReadsOnTheLog) {
@@ -144,16 +144,16 @@ TEST_F(ChatWindowTest, OldLinesLeaveFromTheTop) {
         chat->onChatPush("/#" + qp::gbk("白色") + "/ line " + std::to_string(i));
     }
     const QTextDocument* log = chat->log()->document();
-    EXPECT_LE(log->blockCount(), ChatWindow::MAX_LOG_LINES);
-    EXPECT_GE(log->blockCount(), ChatWindow::MAX_LOG_LINES - 1);
-    EXPECT_FALSE(log->toPlainText().contains(QStringLiteral("line 20\n")));
-    EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("line %1\n").arg(total)));
+    // The line beyond the limit took the oldest batch with it at once.
+    EXPECT_EQ(log->blockCount(), ChatWindow::MAX_LOG_LINES - ChatWindow::LOG_TRIM_LINES + 20);
+    EXPECT_EQ(log->firstBlock().text(), QStringLiteral("line %1").arg(ChatWindow::LOG_TRIM_LINES + 1));
+    EXPECT_EQ(log->lastBlock().text(), QStringLiteral("line %1").arg(total));
 }
 
 TEST_F(ChatWindowTest, ScrolledUpTheViewHoldsWhileLinesArriveAndGoingDownFollowsAgain) {
     ChatWindow* chat = open();
-    // A small limit, so that the oldest lines leave the top while the player reads.
-    chat->log()->document()->setMaximumBlockCount(60);
+    // A small limit, so that the oldest line leaves the top with each new one while the player reads.
+    chat->view()->setLineLimit(60, 1);
     for (int n = 1; n <= 80; ++n) {
         chat->onChatPush(numbered(n));
     }
@@ -233,7 +233,7 @@ TEST_F(ChatWindowTest, TheSettingTurnsTheLogAndTheHistoryOff) {
     ChatWindow* chat = open();
     chat->onChatPush(numbered(2));
     EXPECT_EQ(chat->logFile(), nullptr);
-    EXPECT_EQ(chat->log()->toPlainText(), QStringLiteral("青云子：第 2 句\n"));
+    EXPECT_EQ(chat->log()->toPlainText(), QStringLiteral("青云子：第 2 句"));
     EXPECT_EQ(logLines().size(), 1);
 }
 
@@ -246,7 +246,7 @@ TEST_F(ChatWindowTest, ANewWindowShowsTheLastLinesAgainAsHistory) {
 
     ChatWindow* chat = open();
     QStringList shown = chat->log()->toPlainText().split(QLatin1Char('\n'));
-    ASSERT_EQ(shown.size(), ChatWindow::HISTORY_LINES + 2); // history, separator, empty last line
+    ASSERT_EQ(shown.size(), ChatWindow::HISTORY_LINES + 1); // history, separator
     EXPECT_TRUE(shown.first().endsWith(QStringLiteral("青云子：第 51 句")));
     EXPECT_TRUE(shown[ChatWindow::HISTORY_LINES - 1].endsWith(QStringLiteral("青云子：第 250 句")));
     EXPECT_EQ(shown[ChatWindow::HISTORY_LINES], ChatWindow::HISTORY_SEPARATOR);
@@ -258,7 +258,7 @@ TEST_F(ChatWindowTest, ANewWindowShowsTheLastLinesAgainAsHistory) {
 
     // New lines go under the separator; the history is not logged again.
     chat->onChatPush(numbered(251));
-    EXPECT_EQ(chat->log()->document()->lastBlock().previous().text(), QStringLiteral("青云子：第 251 句"));
+    EXPECT_EQ(chat->log()->document()->lastBlock().text(), QStringLiteral("青云子：第 251 句"));
     chat->logFile()->flush();
     EXPECT_EQ(logLines().size(), ChatWindow::HISTORY_LINES + 51);
 }
