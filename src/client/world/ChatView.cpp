@@ -55,6 +55,10 @@ ChatView::ChatView(std::function<QColor(const QColor&)> shown, QWidget* parent)
     // The caret lets the keyboard (and a screen reader) walk the lines.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setUndoRedoEnabled(false);
+    // Every run shows in the same face and size, so that is the view's font and the runs'
+    // formats hold only their colours: a format with a font of its own has that font resolved
+    // again whenever its line is laid out or drawn, which made a line about half as dear again.
+    setFont(ui::MarkupText::runFormat(QColor()).font().resolve(font()));
 
     m_marker->setObjectName(QStringLiteral("newLinesMarker"));
     m_marker->setFocusPolicy(Qt::NoFocus);
@@ -99,7 +103,9 @@ const QTextCharFormat& ChatView::formatFor(uint32_t colour) {
     auto found = m_formats.find(colour);
     if (found == m_formats.end()) {
         const QColor plain = ui::MarkupText::toColor(colour);
-        found = m_formats.insert(colour, ui::MarkupText::runFormat(m_shown ? m_shown(plain) : plain));
+        QTextCharFormat format;
+        format.setForeground(m_shown ? m_shown(plain) : plain);
+        found = m_formats.insert(colour, format);
     }
     return *found;
 }
@@ -182,7 +188,8 @@ void ChatView::showHistory(const QStringList& lines, const QString& separator, c
     doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
     doc->setDefaultFont(old->defaultFont());
     doc->setUndoRedoEnabled(false);
-    const QTextCharFormat format = ui::MarkupText::runFormat(m_shown ? m_shown(colour) : colour);
+    QTextCharFormat format;
+    format.setForeground(m_shown ? m_shown(colour) : colour);
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     for (const QString& line : lines) {
