@@ -51,6 +51,7 @@
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 namespace qp::scenes {
@@ -417,9 +418,11 @@ std::unique_ptr<QWidget> chatWindow(ClientContext& context) {
 // player has scrolled up a few lines and three more arrived: the bar at the bottom counts them.
 std::unique_ptr<QWidget> chatNewLines(ClientContext& context) {
     const char* const earlier[] = {
-        "白鹿：北冥灵草长在何处？",
-        "玄机子：听说在青石古渡往北三十里。",
-        "赤霞：明日辰时渡口见。",
+        "【附近】白鹿：北冥灵草长在何处？",
+        "【附近】玄机子：听说在青石古渡往北三十里。",
+        "【世界】青云子：渡口的船家说今夜起雾。",
+        "【附近】赤霞：明日辰时渡口见。",
+        "【门派】玄机子：记得带上避水符。",
         "【系统】道友【白鹿】离开了青石镇。",
     };
     {
@@ -437,14 +440,14 @@ std::unique_ptr<QWidget> chatNewLines(ClientContext& context) {
     config.write(ChatWindow::LOG_SECTION, ChatWindow::LOG_KEY, QStringLiteral("0"));
     chat->setWindowFlags(Qt::Window);
     chat->setWindowOpacity(1.0);
-    chat->resize(700, 260);
+    chat->resize(700, 220);
     for (const char* line : CHAT_LINES) {
         chat->onChatPush(gbk(line));
     }
     chat->show();
     QApplication::processEvents();
     QScrollBar* bar = chat->view()->verticalScrollBar();
-    bar->setValue(bar->maximum() - 4);
+    bar->setValue(std::max(0, bar->maximum() - 3));
     chat->onChatPush(gbk("/#黄色/ 【附近】/#棕色/ 玄机子/#白色/ ：东市的灵草已经卖完了。"));
     chat->onChatPush(gbk("/#浅蓝/ 【世界】/#墨绿/ 白鹿/#白色/ ：同去同去！"));
     chat->onChatPush(gbk("/#红色/ 【系统】/#白色/ 道友【赤霞】来到了青石镇。"));
