@@ -1,14 +1,16 @@
 // Appending chat lines to the real chat window, offscreen, each line pushed like a server push
 // and painted before the next, with the chat log file kept in a scratch Data directory (as a
-// player has it). Two goals, measured side by side in one run:
-//  - lines 9,901-10,000 against lines 1-100 of the same log: a long history must not make a new
-//    line dearer (ratio at most 1.5);
-//  - a line of the chat against the same text appended to a bare QPlainTextEdit of the same
-//    size and line limit (appendPlainText, painted before the next): at most 2.
+// player has it). Two goals:
+//  - a long history must not make a new line dearer: lines 9,901-10,000 of a log cost at most
+//    1.5 times lines 1-100;
+//  - a line of the chat costs at most twice the same text appended to a bare QPlainTextEdit of
+//    the same size and line limit (appendPlainText, painted before the next), early and late.
 // It also prints what a line costs while the player reads further up (the view holds).
-// Costs are CPU time of the whole process (the log file's writer and Qt's painting threads
-// included), which other work on a shared machine disturbs far less than the wall clock; the
-// wall clock of the same lines is printed beside them.
+//
+// The machine is shared, and its load changes within seconds: so every view takes its turn for
+// 10 lines at a time, round after round, and each turn is timed on its own. Costs are CPU time
+// of the whole process (the log file's writer and Qt's painting threads included), which other
+// work disturbs less than the wall clock; the wall clock is printed beside them.
 #include "app/ClientContext.h"
 #include "platform/Gbk.h"
 #include "text/Gbk.h"
@@ -17,7 +19,6 @@
 #include "world/ChatWindow.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -26,14 +27,20 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-constexpr int TOTAL_LINES = 10000;
+constexpr int HISTORY_LINES = 9900; // before the late lines
+constexpr int MEASURED_LINES = 100; // per view and round
+constexpr int TURN_LINES = 10;
+constexpr int ROUNDS = 5;
+const QSize CHAT_SIZE(760, 260);
 
 qp::ByteSet line(int n) {
     return qp::gbk("/#黄色/ 【附近】/#棕色/ 青云子/#白色/ ：道友可曾见过北冥灵草？第 ") + std::to_string(n) +
@@ -55,84 +62,76 @@ double processMicroseconds() {
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
-// Microseconds per line, CPU and wall clock.
+// Microseconds spent, CPU and wall clock.
 struct Cost {
     double cpu = 0;
     double wall = 0;
 };
-
-Cost timed(int first, int last, const std::function<void(int)>& append) {
-    const double cpu = processMicroseconds();
-    const auto wall = clock_type::now();
-    for (int n = first; n <= last; ++n) {
-        append(n);
-        QCoreApplication::processEvents();
-    }
-    const double lines = last - first + 1;
-    return {(processMicroseconds() - cpu) / lines,
-            std::chrono::duration<double, std::micro>(clock_type::now() - wall).count() / lines};
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-// The median of each measure over the rounds.
-Cost median(const std::vector<Cost>& costs) {
+// One view under test: how it takes line n, the next line number it gets, and its cost per line
+// in each round.
+struct Subject {
+    Subject() = default;
+    Subject(std::function<void(int)> taking, int first) : append(std::move(taking)), next(first) {}
+
+    std::function<void(int)> append;
+    int next = 1;
+    Cost round;
     std::vector<double> cpu;
     std::vector<double> wall;
-    for (const Cost& cost : costs) {
-        cpu.push_back(cost.cpu);
-        wall.push_back(cost.wall);
-    }
-    return {median(cpu), median(wall)};
-}
 
-struct ChatRound {
-    Cost early;
-    Cost late;
-    Cost all;
-    Cost held;
+    void turn(int lines) {
+        const double cpuStart = processMicroseconds();
+        const auto wallStart = clock_type::now();
+        for (int i = 0; i < lines; ++i) {
+            append(next++);
+            QCoreApplication::processEvents();
+        }
+        round.cpu += processMicroseconds() - cpuStart;
+        round.wall += std::chrono::duration<double, std::micro>(clock_type::now() - wallStart).count();
+    }
+    void endRound() {
+        cpu.push_back(round.cpu / MEASURED_LINES);
+        wall.push_back(round.wall / MEASURED_LINES);
+        round = {};
+    }
+    Cost perLine() const { return {median(cpu), median(wall)}; }
 };
 
-ChatRound chatRound(const std::vector<qp::ByteSet>& lines) {
+// A chat window of its own context and scratch Data directory.
+struct Chat {
     QTemporaryDir data;
     qp::ClientContext context;
-    context.session.paths.dataDirectory = data.path();
-    QMainWindow main;
-    main.resize(1280, 720);
-    auto* chat = new qp::ChatWindow(context, &main);
-    chat->resize(760, 260);
-    chat->show();
-    QCoreApplication::processEvents();
-    const auto push = [&](int n) { chat->onChatPush(lines[n]); };
-    ChatRound round{};
-    round.early = timed(1, 100, push);
-    const Cost middle = timed(101, TOTAL_LINES - 100, push);
-    round.late = timed(TOTAL_LINES - 99, TOTAL_LINES, push);
-    const auto whole = [&](double Cost::*measure) {
-        return (round.early.*measure * 100 + middle.*measure * (TOTAL_LINES - 200) + round.late.*measure * 100) /
-               TOTAL_LINES;
-    };
-    round.all = {whole(&Cost::cpu), whole(&Cost::wall)};
-    // The player scrolls to the top: the view holds while 500 more lines arrive.
-    chat->view()->verticalScrollBar()->setValue(0);
-    round.held = timed(TOTAL_LINES + 1, TOTAL_LINES + 500, push);
-    delete chat; // writes the rest of the log file
-    return round;
-}
+    std::unique_ptr<qp::ChatWindow> window;
+    std::vector<qp::ByteSet>* lines;
 
-// The cost per line over all lines, for a bare view of the chat log's size.
-Cost bareRound(const QSize& size, const std::vector<QString>& plain) {
-    QMainWindow main;
-    main.resize(1280, 720);
-    auto* view = new QPlainTextEdit(&main);
+    explicit Chat(std::vector<qp::ByteSet>& all) : lines(&all) {
+        context.session.paths.dataDirectory = data.path();
+        window = std::make_unique<qp::ChatWindow>(context, nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->resize(CHAT_SIZE);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    ~Chat() {
+        window.reset(); // writes the rest of its log file
+        context.shutdown();
+    }
+    void push(int n) { window->onChatPush((*lines)[static_cast<std::size_t>(n)]); }
+};
+
+std::unique_ptr<QPlainTextEdit> bareView(const QSize& size) {
+    auto view = std::make_unique<QPlainTextEdit>();
     view->setMaximumBlockCount(qp::ChatWindow::MAX_LOG_LINES);
     view->resize(size);
-    main.show();
+    view->show();
     QCoreApplication::processEvents();
-    return timed(1, TOTAL_LINES, [&](int n) { view->appendPlainText(plain[n]); });
+    return view;
 }
 
 } // namespace
@@ -142,60 +141,71 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    std::vector<qp::ByteSet> lines(TOTAL_LINES + 501);
-    std::vector<QString> plain(TOTAL_LINES + 1);
-    for (int n = 1; n <= TOTAL_LINES + 500; ++n) {
-        lines[n] = line(n);
-        if (n <= TOTAL_LINES) {
-            plain[n] = plainLine(n);
-        }
-    }
-    QSize logSize;
-    {
-        qp::ClientContext context;
-        qp::ChatWindow probe(context, nullptr);
-        probe.resize(760, 260);
-        probe.show();
-        QCoreApplication::processEvents();
-        logSize = probe.log()->size();
+    const int total = HISTORY_LINES + ROUNDS * MEASURED_LINES;
+    std::vector<qp::ByteSet> lines(static_cast<std::size_t>(total) + 1);
+    std::vector<QString> plain(lines.size());
+    for (int n = 1; n <= total; ++n) {
+        lines[static_cast<std::size_t>(n)] = line(n);
+        plain[static_cast<std::size_t>(n)] = plainLine(n);
     }
 
-    constexpr int ROUNDS = 5;
-    std::vector<Cost> early;
-    std::vector<Cost> late;
-    std::vector<Cost> all;
-    std::vector<Cost> held;
-    std::vector<Cost> bare;
-    // Chat and bare view take turns, so that the load of the machine falls on both alike.
+    // The long-lived views get their history first: the late chat, the held chat (scrolled to
+    // its top) and the late bare view.
+    Chat lateChat(lines);
+    Chat heldChat(lines);
+    const QSize logSize = lateChat.window->log()->size();
+    std::unique_ptr<QPlainTextEdit> lateBare = bareView(logSize);
+    for (int n = 1; n <= HISTORY_LINES; ++n) {
+        lateChat.push(n);
+        heldChat.push(n);
+        lateBare->appendPlainText(plain[static_cast<std::size_t>(n)]);
+    }
+    QCoreApplication::processEvents();
+    heldChat.window->view()->verticalScrollBar()->setValue(0);
+
+    Subject early;
+    Subject late{[&](int n) { lateChat.push(n); }, HISTORY_LINES + 1};
+    Subject held{[&](int n) { heldChat.push(n); }, HISTORY_LINES + 1};
+    Subject earlyBare;
+    Subject lateBareLines{[&](int n) { lateBare->appendPlainText(plain[static_cast<std::size_t>(n)]); },
+                          HISTORY_LINES + 1};
     for (int round = 0; round < ROUNDS; ++round) {
-        if (round % 2 == 1) {
-            bare.push_back(bareRound(logSize, plain));
+        // The early lines go to fresh views each round.
+        auto earlyChat = std::make_unique<Chat>(lines);
+        std::unique_ptr<QPlainTextEdit> freshBare = bareView(logSize);
+        early.append = [&](int n) { earlyChat->push(n); };
+        early.next = 1;
+        earlyBare.append = [&](int n) { freshBare->appendPlainText(plain[static_cast<std::size_t>(n)]); };
+        earlyBare.next = 1;
+        for (int done = 0; done < MEASURED_LINES; done += TURN_LINES) {
+            for (Subject* subject : {&early, &late, &held, &earlyBare, &lateBareLines}) {
+                subject->turn(TURN_LINES);
+            }
         }
-        const ChatRound chat = chatRound(lines);
-        early.push_back(chat.early);
-        late.push_back(chat.late);
-        all.push_back(chat.all);
-        held.push_back(chat.held);
-        if (round % 2 == 0) {
-            bare.push_back(bareRound(logSize, plain));
+        for (Subject* subject : {&early, &late, &held, &earlyBare, &lateBareLines}) {
+            subject->endRound();
         }
     }
-    const Cost first = median(early);
-    const Cost last = median(late);
-    const Cost chatLine = median(all);
-    const Cost bareLine = median(bare);
-    const Cost heldLine = median(held);
-    std::printf("chat log, median of %d rounds (log keeps %d lines, chat log file on), us/line\n", ROUNDS,
-                qp::ChatWindow::MAX_LOG_LINES);
-    std::printf("                               CPU     wall\n");
-    std::printf("  lines 1-100:                 %7.1f  %7.1f\n", first.cpu, first.wall);
-    std::printf("  lines 9,901-10,000:          %7.1f  %7.1f\n", last.cpu, last.wall);
-    std::printf("  ratio late/early:            %7.2f  %7.2f  (goal <= 1.5, CPU)\n", last.cpu / first.cpu,
+
+    const Cost first = early.perLine();
+    const Cost last = late.perLine();
+    const Cost firstBare = earlyBare.perLine();
+    const Cost lastBare = lateBareLines.perLine();
+    const Cost whileHeld = held.perLine();
+    std::printf("chat log: %d rounds of %d lines per view, %d lines at a time; median us/line (log keeps %d lines, "
+                "chat log file on)\n",
+                ROUNDS, MEASURED_LINES, TURN_LINES, qp::ChatWindow::MAX_LOG_LINES);
+    std::printf("                                      CPU     wall\n");
+    std::printf("  chat, lines 1-100:                 %7.1f  %7.1f\n", first.cpu, first.wall);
+    std::printf("  chat, lines 9,901-10,400:          %7.1f  %7.1f\n", last.cpu, last.wall);
+    std::printf("  ratio late/early:                  %7.2f  %7.2f  (goal <= 1.5)\n", last.cpu / first.cpu,
                 last.wall / first.wall);
-    std::printf("  chat, lines 1-10,000:        %7.1f  %7.1f\n", chatLine.cpu, chatLine.wall);
-    std::printf("  bare QPlainTextEdit, same:   %7.1f  %7.1f\n", bareLine.cpu, bareLine.wall);
-    std::printf("  ratio chat/bare:             %7.2f  %7.2f  (goal <= 2, CPU)\n", chatLine.cpu / bareLine.cpu,
-                chatLine.wall / bareLine.wall);
-    std::printf("  chat, 500 lines while held:  %7.1f  %7.1f\n", heldLine.cpu, heldLine.wall);
+    std::printf("  bare QPlainTextEdit, lines 1-100:  %7.1f  %7.1f\n", firstBare.cpu, firstBare.wall);
+    std::printf("  bare, lines 9,901-10,400:          %7.1f  %7.1f\n", lastBare.cpu, lastBare.wall);
+    std::printf("  ratio chat/bare, early:            %7.2f  %7.2f  (goal <= 2)\n", first.cpu / firstBare.cpu,
+                first.wall / firstBare.wall);
+    std::printf("  ratio chat/bare, late:             %7.2f  %7.2f  (goal <= 2)\n", last.cpu / lastBare.cpu,
+                last.wall / lastBare.wall);
+    std::printf("  chat held at the top, late lines:  %7.1f  %7.1f\n", whileHeld.cpu, whileHeld.wall);
     return 0;
 }
