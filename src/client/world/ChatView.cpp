@@ -267,6 +267,12 @@ void ChatView::keyPressEvent(QKeyEvent* event) {
     onScrolled();
 }
 
+// A selection dragged beyond the view's edge scrolls it the same way.
+void ChatView::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    onScrolled();
+}
+
 void ChatView::resizeEvent(QResizeEvent* event) {
     // A new width wraps the lines anew; a view that followed still shows the last one.
     const bool following = m_following;
