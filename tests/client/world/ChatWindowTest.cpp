@@ -51,18 +51,20 @@ protected:
         const QScrollBar* bar = chat->log()->verticalScrollBar();
         return bar->value() == bar->maximum();
     }
-    // The chat log files in the Data directory and the lines of the only one.
+    // The chat log files in the Data directory (by day), and their lines (a test that runs over
+    // midnight writes two files).
     QStringList logFiles() const {
-        return QDir(m_dir.path()).entryList({QStringLiteral("chat-*.log")}, QDir::Files);
+        return QDir(m_dir.path()).entryList({QStringLiteral("chat-*.log")}, QDir::Files, QDir::Name);
     }
     QStringList logLines() const {
-        const QStringList files = logFiles();
-        EXPECT_EQ(files.size(), 1);
-        QFile file(QDir(m_dir.path()).filePath(files.value(0)));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
+        QStringList lines;
+        for (const QString& name : logFiles()) {
+            QFile file(QDir(m_dir.path()).filePath(name));
+            if (file.open(QIODevice::ReadOnly)) {
+                lines += QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            }
         }
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return lines;
     }
 };
 
@@ -214,8 +216,10 @@ TEST_F(ChatWindowTest, EveryLineShownIsKeptWithItsTimeInTheDaysLogFile) {
     ASSERT_NE(chat->logFile(), nullptr);
     chat->logFile()->flush();
 
-    ASSERT_EQ(logFiles().size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^chat-\\d{4}-\\d{2}-\\d{2}\\.log$")).match(logFiles()[0]).hasMatch());
+    ASSERT_FALSE(logFiles().isEmpty());
+    for (const QString& name : logFiles()) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^chat-\\d{4}-\\d{2}-\\d{2}\\.log$")).match(name).hasMatch());
+    }
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 2);
     const QRegularExpression timed(QStringLiteral("^\\d{2}:\\d{2}:\\d{2} (.*)$"));
