@@ -27,6 +27,8 @@
 #include "ui/GamePanel.h"
 #include "ui/MarkupText.h"
 #include "ui/PromptWindow.h"
+#include "world/ChatLogFile.h"
+#include "world/ChatView.h"
 #include "world/ChatWindow.h"
 #include "world/InfoBar.h"
 #include "world/MapPictures.h"
@@ -44,11 +46,13 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 namespace qp::scenes {
@@ -417,6 +421,46 @@ std::unique_ptr<QWidget> chatWindow(ClientContext& context) {
     return chat;
 }
 
+// Yesterday evening's chat shown again (greyed, above the separator), then today's lines; the
+// player has scrolled up a few lines and three more arrived: the bar at the bottom counts them.
+std::unique_ptr<QWidget> chatNewLines(ClientContext& context) {
+    const char* const earlier[] = {
+        "【附近】白鹿：北冥灵草长在何处？",
+        "【附近】玄机子：听说在青石古渡往北三十里。",
+        "【世界】青云子：渡口的船家说今夜起雾。",
+        "【附近】赤霞：明日辰时渡口见。",
+        "【门派】玄机子：记得带上避水符。",
+        "【系统】道友【白鹿】离开了青石镇。",
+    };
+    {
+        ChatLogFile log(context.session.paths.dataDirectory);
+        const QDateTime evening(QDate::currentDate().addDays(-1), QTime(21, 5, 12));
+        int second = 0;
+        for (const char* line : earlier) {
+            log.append(evening.addSecs(second += 47), QString::fromUtf8(line));
+        }
+    }
+    // The other scenes keep no chat log (their pictures stay the same whatever ran before).
+    const ConfigStore config = context.config();
+    config.write(ChatWindow::LOG_SECTION, ChatWindow::LOG_KEY, QStringLiteral("1"));
+    auto chat = std::make_unique<ChatWindow>(context, nullptr);
+    config.write(ChatWindow::LOG_SECTION, ChatWindow::LOG_KEY, QStringLiteral("0"));
+    chat->setWindowFlags(Qt::Window);
+    chat->setWindowOpacity(1.0);
+    chat->resize(700, 220);
+    for (const char* line : CHAT_LINES) {
+        chat->onChatPush(gbk(line));
+    }
+    chat->show();
+    QApplication::processEvents();
+    QScrollBar* bar = chat->view()->verticalScrollBar();
+    bar->setValue(std::max(0, bar->maximum() - 3));
+    chat->onChatPush(gbk("/#黄色/ 【附近】/#棕色/ 玄机子/#白色/ ：东市的灵草已经卖完了。"));
+    chat->onChatPush(gbk("/#浅蓝/ 【世界】/#墨绿/ 白鹿/#白色/ ：同去同去！"));
+    chat->onChatPush(gbk("/#红色/ 【系统】/#白色/ 道友【赤霞】来到了青石镇。"));
+    return chat;
+}
+
 // The panel with a player selected and the menu open beside the pointer, in one picture (the
 // menu is a window of its own).
 std::unique_ptr<QWidget> nearbyMenu(ClientContext& context) {
@@ -569,6 +613,7 @@ QList<Scene> allScenes(ClientContext& context) {
     const auto with = [&context](std::unique_ptr<QWidget> (*build)(ClientContext&)) {
         return [&context, build] { return build(context); };
     };
+    context.config().write(ChatWindow::LOG_SECTION, ChatWindow::LOG_KEY, QStringLiteral("0"));
     QList<Scene> scenes{
         {QStringLiteral("main-connecting"), with(connecting)},
         {QStringLiteral("update-notice"), with(update)},
@@ -602,6 +647,7 @@ QList<Scene> allScenes(ClientContext& context) {
         {QStringLiteral("expansion-story"), with(expansionStory)},
         {QStringLiteral("expansion-image"), with(expansionImage)},
         {QStringLiteral("chat-window"), with(chatWindow)},
+        {QStringLiteral("chat-new-lines"), with(chatNewLines)},
         {QStringLiteral("nearby-menu"), with(nearbyMenu)},
         {QStringLiteral("probe-window"), with(probeWindow)},
         {QStringLiteral("probe-settings"), with(probeSettings)},

@@ -61,6 +61,8 @@ ByteSet replaceAll(ByteView text, ByteView from, ByteView to) {
     return out;
 }
 
+} // namespace
+
 QTextCharFormat runFormat(const QColor& colour) {
     QTextCharFormat format;
     format.setFontFamilies({QStringLiteral("宋体")});
@@ -72,8 +74,6 @@ QTextCharFormat runFormat(const QColor& colour) {
     format.setForeground(colour);
     return format;
 }
-
-} // namespace
 
 QColor toColor(uint32_t colour) {
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QPlainTextEdit;
+class QTextCharFormat;
 class QTextEdit;
 
 // The small inline markup of texts shown to the player: colour tags that start coloured runs
@@ -26,6 +27,9 @@ struct Run {
 
 // The platform colour number 0x00BBGGRR as a colour (red in the low byte).
 QColor toColor(uint32_t colour);
+
+// The format every coloured run is shown with: face 宋体, 9 points, no effects, `colour`.
+QTextCharFormat runFormat(const QColor& colour);
 
 // The runs a colour-tagged GBK text shows, in order. Text before the first tag is dropped; a
 // piece without exactly one "/ " ends the message there (earlier runs stay); the run of the

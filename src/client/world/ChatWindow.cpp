@@ -7,8 +7,11 @@
 #include "ui/GamePanel.h"
 #include "ui/MarkupText.h"
 #include "ui/ReadableColour.h"
+#include "world/ChatLogFile.h"
+#include "world/ChatView.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +25,12 @@ const QString UNSENT_NOTICE = QStringLiteral("【系统】灵脉不通，这句�
 // The log's background: dark ink, on which the usual white of notices reads well; darker
 // colours are lightened where they are shown (ui::readableOn).
 const QColor LOG_BACKGROUND(0x1f, 0x26, 0x2b);
+
+// Lines of earlier sessions are shown in the markup's grey (lightened on the log's background).
+const QColor CHAT_HISTORY_COLOUR(0x80, 0x80, 0x80);
+
+const QString CHAT_LOG_FAILURE_NOTICE =
+    QStringLiteral("/#红色/ 【系统】/#白色/ 聊天记录写不进数据文件夹，暂时无法存档（本次登录不再提示）。");
 
 // Each time its list is about to open, the drop-down first goes back to its first item.
 class ChannelBox : public QComboBox {
@@ -41,35 +50,57 @@ const QStringList ChatWindow::CHANNELS{QStringLiteral("附近大喊"), QStringLi
                                        QStringLiteral("世界传音"), QStringLiteral("大千世界")};
 
 ChatWindow::ChatWindow(ClientContext& context, QWidget* mainWindow)
-    : QWidget(mainWindow), m_context(context), m_frame(new QFrame(this)), m_log(new QPlainTextEdit(m_frame)),
+    : QWidget(mainWindow), m_context(context), m_frame(new QFrame(this)),
+      m_log(new ChatView([](const QColor& colour) { return ui::readableOn(colour, LOG_BACKGROUND); }, m_frame)),
       m_channel(new ChannelBox(m_frame)), m_input(new QLineEdit(m_frame)), m_sendFrame(new QFrame(m_frame)),
       m_send(new QPushButton(QStringLiteral("发送(Enter)"), m_sendFrame)) {
     ui::prepareGamePanel(*this, NAME);
     m_frame->setFrameShape(QFrame::NoFrame);
 
     m_log->setObjectName(QStringLiteral("chatLog"));
-    m_log->setReadOnly(true);
-    m_log->setUndoRedoEnabled(false);
-    m_log->document()->setMaximumBlockCount(MAX_LOG_LINES);
+    m_log->setLineLimit(MAX_LOG_LINES, LOG_TRIM_LINES);
+    m_log->setAccessibleName(QStringLiteral("聊天记录"));
+    m_log->setAccessibleDescription(
+        QStringLiteral("新消息到来时读出；向上翻看时停在原处，按 End 回到最新消息"));
     QPalette palette = m_log->palette();
     palette.setColor(QPalette::Base, LOG_BACKGROUND);
     palette.setColor(QPalette::Text, Qt::white);
+    // The palette alone: a style sheet rule on the log would draw every repaint through the
+    // style sheet's background and make each new line about half as dear again.
     m_log->setPalette(palette);
-    m_log->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; }").arg(LOG_BACKGROUND.name()));
 
     m_channel->setObjectName(QStringLiteral("channelBox"));
     m_channel->addItems(CHANNELS);
+    m_channel->setAccessibleName(QStringLiteral("聊天频道"));
     m_input->setObjectName(QStringLiteral("chatInput"));
+    m_input->setAccessibleName(QStringLiteral("聊天内容"));
+    m_input->setAccessibleDescription(QStringLiteral("输入要说的话，按回车发送"));
     m_send->setObjectName(QStringLiteral("sendButton"));
+    m_send->setAccessibleName(QStringLiteral("发送"));
     m_send->setAutoDefault(false);
     connect(m_send, &QPushButton::clicked, this, &ChatWindow::sendTyped);
     connect(m_input, &QLineEdit::returnPressed, this, &ChatWindow::sendTyped);
 
+    const QString directory = m_context.session.paths.dataDirectory;
+    if (!directory.isEmpty() && keepsLog(m_context.config())) {
+        m_log->showHistory(ChatLogFile::lastLines(directory, HISTORY_LINES), HISTORY_SEPARATOR, CHAT_HISTORY_COLOUR);
+        m_logFile = std::make_unique<ChatLogFile>(directory);
+    }
+
     m_context.windows.add(NAME, this);
 }
 
+// The log file's writer finishes what is queued before the window is gone.
 ChatWindow::~ChatWindow() {
     m_context.windows.remove(NAME, this);
+}
+
+QPlainTextEdit* ChatWindow::log() const {
+    return m_log;
+}
+
+bool ChatWindow::keepsLog(const ConfigStore& config) {
+    return config.read(LOG_SECTION, LOG_KEY).trimmed() != QStringLiteral("0");
 }
 
 ByteSet ChatWindow::channelField(const QString& item) {
@@ -111,8 +142,23 @@ void ChatWindow::sendTyped() {
 }
 
 void ChatWindow::appendNotice(ByteView text) {
-    ui::MarkupText::appendColoured(m_log, text,
-                                   [](const QColor& colour) { return ui::readableOn(colour, LOG_BACKGROUND); });
+    const std::vector<ui::MarkupText::Run> runs = ui::MarkupText::parseColoured(text);
+    const QString shown = m_log->appendRuns(runs);
+    if (m_logFile && !runs.empty()) {
+        m_logFile->append(QDateTime::currentDateTime(), shown);
+        if (m_logFile->failed()) {
+            reportLogFailure();
+        }
+    }
+}
+
+// Once a window: the player learns that the chat is not kept, and is not told again.
+void ChatWindow::reportLogFailure() {
+    if (m_logFailureShown) {
+        return;
+    }
+    m_logFailureShown = true;
+    m_log->appendRuns(ui::MarkupText::parseColoured(toGbk(CHAT_LOG_FAILURE_NOTICE)));
 }
 
 void ChatWindow::onChatPush(const ByteSet& data) {

@@ -6,10 +6,12 @@
 #include "text/Gbk.h"
 #include "ui/QtDialogs.h"
 #include "ui/Theme.h"
+#include "world/ChatWindow.h"
 
 #include <QAbstractButton>
 #include <QImage>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 
 namespace {
@@ -39,6 +41,22 @@ TEST_F(ThemeTest, TheAnnouncementKeepsTheServersColours) {
     EXPECT_EQ(text->viewport()->palette().color(QPalette::Base), background);
     EXPECT_EQ(text->palette().color(QPalette::Text), QColor(0xFF, 0, 0));
     form->close();
+}
+
+// The chat log keeps its dark ink under the theme and inside its panel's style sheet, from its
+// palette alone.
+TEST_F(ThemeTest, TheChatLogKeepsItsDarkBackground) {
+    auto* chat = new qp::ChatWindow(m_context, &m_main);
+    chat->resize(600, 260);
+    chat->show();
+    chat->onChatPush(qp::gbk("/#白色/ 道友好！"));
+    QApplication::processEvents();
+
+    const QImage picture = chat->log()->viewport()->grab().toImage();
+    const QColor ink = chat->log()->palette().color(QPalette::Base);
+    EXPECT_LT(ink.lightness(), 60);
+    EXPECT_EQ(QColor(picture.pixel(picture.width() / 2, picture.height() - 10)), ink);
+    chat->close();
 }
 
 // A message box over an account form is painted in the theme's paper, and is wide enough for its
