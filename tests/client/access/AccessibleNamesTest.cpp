@@ -112,19 +112,11 @@ QString describeControl(const QWidget* widget, QAccessible::Role role) {
              QString::fromLatin1(widget->metaObject()->className()), QString::number(role));
 }
 
-// The chat window's controls get their names with the chat's history work, which changes that
-// window; they leave this list then.
-const QStringList CHAT_CONTROLS_NAMED_ELSEWHERE{QStringLiteral("chatLog"), QStringLiteral("channelBox"),
-                                                QStringLiteral("chatInput")};
-
 // The controls of `window` that a screen reader could only call by their role; `checked` counts
 // the controls that needed a name.
 QStringList unnamedControls(QWidget* window, int& checked) {
     QStringList unnamed;
     for (QWidget* widget : controlsOf(window)) {
-        if (CHAT_CONTROLS_NAMED_ELSEWHERE.contains(widget->objectName())) {
-            continue;
-        }
         QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
         if (control == nullptr || !needsName(control->role())) {
             continue;
