@@ -101,6 +101,11 @@ void NetLoop::flushSoon(Connection* connection) {
     m_toFlush.push_back(connection->shared_from_this());
 }
 
+std::size_t NetLoop::waiting() {
+    std::lock_guard lock(m_mutex);
+    return m_inbox.size();
+}
+
 void NetLoop::add(const std::shared_ptr<Connection>& connection) {
     m_connections.emplace(connection.get(), connection);
 }

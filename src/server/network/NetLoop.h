@@ -35,11 +35,26 @@ public:
             End,    // a request in hand less
             Routed, // the world took a message the connection passed on
             Stop,   // read nothing more, close once everything is written
+            Drop,   // close at once: its output passed the cap
         };
         std::shared_ptr<Connection> to;
         Op op;
         SharedBytes shared;
         ByteSet plain;
+
+        // What the message counts against its connection's output cap: its bytes and an
+        // allowance for the frame header, the tags and the seal. Both threads count alike.
+        std::size_t outputBytes() const {
+            constexpr std::size_t FRAMING_ALLOWANCE = 64;
+            switch (op) {
+            case Op::Shared:
+                return shared->size() + FRAMING_ALLOWANCE;
+            case Op::Plain:
+                return plain.size() + FRAMING_ALLOWANCE;
+            default:
+                return 0;
+            }
+        }
     };
 
     static constexpr std::size_t BUSY_BATCH = 256;
@@ -68,6 +83,9 @@ public:
 
     // The loop's own thread: writes `connection`'s queued output once the current batch is done.
     void flushSoon(Connection* connection);
+
+    // Deliveries handed over by the world and not taken yet (any thread).
+    std::size_t waiting();
 
 private:
     void ship(); // the world's thread

@@ -504,6 +504,20 @@ void Server::finishStopWhenIdle() {
     }
 }
 
+std::size_t Server::deliveriesWaiting() const {
+    std::size_t waiting = 0;
+    for (const auto& loop : m_loops) {
+        waiting += loop->waiting();
+    }
+    return waiting;
+}
+
+void Server::onEachNetworkThread(const std::function<void()>& work) {
+    for (const auto& loop : m_loops) {
+        asio::post(loop->context(), work);
+    }
+}
+
 void Server::push(int64_t playerId, ByteView code, ByteView data) {
     asio::post(m_io, [this, playerId, code = ByteSet(code), data = ByteSet(data)] {
         m_services->sessions.forEachPeerOf(playerId, [&](Peer& peer) { peer.send(envelope::CLASS_PUSH, code, data); });

@@ -60,6 +60,13 @@ public:
 
     // Accepts that failed since the start (any thread).
     uint64_t acceptFailures() const { return m_acceptFailures.load(); }
+    // Connections admitted and not closed yet (any thread).
+    std::size_t openConnections() const { return m_openConnections.load(); }
+    // What the world has handed to the network threads and they have not taken yet, and a way to
+    // run something on each network thread in its turn, to see the server while they are held up
+    // (any thread).
+    std::size_t deliveriesWaiting() const;
+    void onEachNetworkThread(const std::function<void()>& work);
     // Reads the operator's settings and bans now and waits until they apply (any thread but the
     // server's; the server also looks every `settingsCheckInterval`).
     void reloadSettings();
