@@ -7,6 +7,7 @@
 #include "net/Framing.h"
 #include "server/network/ByteBudget.h"
 #include "server/network/ConnectionLimiter.h"
+#include "server/network/OutputBacklog.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,25 @@ TEST(ByteBudget, OfTwoThatDoNotFitTogetherExactlyOneIsRefused) {
     }
 }
 
+TEST(OutputBacklog, FullPastItsCapUntilTakenDownToHalfThenWakesTheReadersOnce) {
+    int resumed = 0;
+    qp::server::OutputBacklog backlog(1000, [&] { ++resumed; });
+    backlog.added(600);
+    backlog.added(400);
+    EXPECT_FALSE(backlog.full()); // at the cap, not past it
+    backlog.added(300);
+    EXPECT_TRUE(backlog.full());
+    backlog.taken(600); // 700 left: still more than half
+    EXPECT_TRUE(backlog.full());
+    EXPECT_EQ(resumed, 0);
+    backlog.taken(400); // 300 left
+    EXPECT_FALSE(backlog.full());
+    EXPECT_EQ(resumed, 1);
+    backlog.taken(300);
+    EXPECT_EQ(resumed, 1); // woken once, not at every take
+    EXPECT_EQ(backlog.bytes(), 0u);
+}
+
 TEST(NetworkLimits, ConnectionsBeyondTheLimitsAreClosedAndTheirPlacesReturn) {
     struct Case {
         std::size_t total;
@@ -187,13 +207,15 @@ TEST(NetworkLimits, AReaderThatDoesNotReadIsDropped) {
 
 // The cap counts what the world asked for, not only what the network thread took: a reader that
 // does not read is dropped, and nothing more is queued for it, while its network thread is held
-// up and takes nothing.
-TEST(NetworkLimits, TheOutputCapHoldsWhileTheNetworkThreadIsBehind) {
+// up and takes nothing. What waits for the held threads passes the backlog's cap too: the
+// connections stop reading, and read again once the threads have caught up.
+TEST(NetworkLimits, TheOutputCapsHoldWhileTheNetworkThreadsAreBehind) {
     qp::server::ServerConfig config;
     config.limits.maxQueuedOutputBytes = 256 * 1024;
+    config.limits.maxOutputBacklogBytes = 64 * 1024;
     TestServer server(config);
     auto reader = server.loggedIn("alice");
-    auto idle = server.connect();
+    auto other = server.connect();
     std::promise<void> go;
     std::shared_future<void> held = go.get_future().share();
     server.server().onEachNetworkThread([held] { held.wait(); });
@@ -205,9 +227,13 @@ TEST(NetworkLimits, TheOutputCapHoldsWhileTheNetworkThreadIsBehind) {
     server.applyOperatorChanges(); // the world has taken everything asked before
     // Two chunks would pass the cap: one push, then the order to drop the connection.
     EXPECT_LE(server.server().deliveriesWaiting(), 2u);
+    // Sent while the backlog is past its cap (read and then held back, or not read yet), answered
+    // once the threads have caught up.
+    auto answered = std::async(std::launch::async, [&] { return other->request("00", "0").has_value(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     go.set_value();
     EXPECT_TRUE(closedByServer(*reader));
-    EXPECT_TRUE(idle->request("00", "0"));
+    EXPECT_TRUE(answered.get());
 }
 
 std::size_t openDescriptors() {

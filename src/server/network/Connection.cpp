@@ -149,6 +149,10 @@ void Connection::readMore() {
     if (!m_open || m_stopping) {
         return;
     }
+    if (!m_loop.mayRead()) {
+        m_loop.pauseReading(shared_from_this());
+        return;
+    }
     // Asio tries the receive at once only when the last one filled the buffer, and otherwise
     // waits for readiness, so this costs no system call that finds nothing.
     m_socket.async_read_some(

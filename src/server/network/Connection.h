@@ -66,6 +66,8 @@ public:
     // queued.
     void take(NetLoop::Delivery& delivery);
     void flush();
+    // Reads on, unless the loop holds its readers back (NetLoop::mayRead).
+    void readMore();
     // Server stop: read nothing more, close once the requests in hand are answered and written.
     void stopReading();
     void close();
@@ -73,7 +75,6 @@ public:
 private:
     // Carries `op` to the loop, in order with everything else the world asked.
     void ask(NetLoop::Delivery::Op op, SharedBytes shared = {}, ByteSet plain = {});
-    void readMore();
     void onRead(const std::error_code& error, std::size_t bytes);
     void handle(framing::AssemblerEvent& event);
     void queue(SharedBytes body, std::size_t charge);

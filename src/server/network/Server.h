@@ -3,6 +3,7 @@
 #include "net/Asio.h"
 #include "server/network/ByteBudget.h"
 #include "server/network/ConnectionLimiter.h"
+#include "server/network/OutputBacklog.h"
 #include "server/network/ServerConfig.h"
 #include "text/ByteSet.h"
 
@@ -97,6 +98,7 @@ private:
     asio::signal_set m_signals{m_io};
     asio::steady_timer m_persistTimer{m_io};
     asio::steady_timer m_stopTimer{m_io};
+    std::unique_ptr<OutputBacklog> m_backlog; // before the loops, which use it
     std::vector<std::unique_ptr<NetLoop>> m_loops;
     // Network thread 0's.
     std::unique_ptr<asio::ip::tcp::acceptor> m_acceptor;
