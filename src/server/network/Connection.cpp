@@ -320,6 +320,10 @@ void Connection::flush() {
         return;
     }
     std::swap(m_writing, m_queued);
+    // Room for this write; what a burst made it grow to is not kept.
+    if (m_buffers.capacity() > std::max<std::size_t>(128, 8 * m_writing.pieces.size())) {
+        m_buffers = {};
+    }
     m_buffers.clear();
     for (const Piece& piece : m_writing.pieces) {
         if (piece.prefixBytes > 0) {

@@ -98,8 +98,17 @@ private:
         std::size_t bytes = 0;
         std::size_t charge = 0; // what the pieces count against the cap (Delivery::outputBytes)
         void clear() {
-            pieces.clear();
-            prefixes.clear();
+            // What a burst made the buffers grow to is given back, not kept for the connection's
+            // life: ten thousand connections each keeping the room of their longest queue hold
+            // gigabytes.
+            constexpr std::size_t KEPT_PIECES = 64;
+            if (pieces.capacity() > KEPT_PIECES) {
+                pieces = {};
+                prefixes = {};
+            } else {
+                pieces.clear();
+                prefixes.clear();
+            }
             bytes = 0;
             charge = 0;
         }
