@@ -7,6 +7,7 @@
 #include "server/network/NetworkLimits.h"
 #include "server/session/Peer.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -99,10 +100,11 @@ private:
         std::size_t charge = 0; // what the pieces count against the cap (Delivery::outputBytes)
         void clear() {
             // What a burst made the buffers grow to is given back, not kept for the connection's
-            // life: ten thousand connections each keeping the room of their longest queue hold
-            // gigabytes.
+            // life (ten thousand connections each keeping the room of their longest queue hold
+            // gigabytes); room that this use needed is kept, so a steady queue does not grow anew
+            // each time.
             constexpr std::size_t KEPT_PIECES = 64;
-            if (pieces.capacity() > KEPT_PIECES) {
+            if (pieces.capacity() > std::max(KEPT_PIECES, 4 * pieces.size())) {
                 pieces = {};
                 prefixes = {};
             } else {
