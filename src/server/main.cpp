@@ -62,10 +62,6 @@ int main(int argc, char** argv) {
                    "output queued for one connection before it is dropped as a reader that does not read")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    app.add_option("--max-output-bytes-total", limits.maxQueuedOutputBytesTotal,
-                   "output queued for all connections together; past it those furthest behind are dropped")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
     app.add_option("--max-output-backlog-bytes", limits.maxOutputBacklogBytes,
                    "output waiting for busy network threads before the connections stop reading until they catch up")
         ->check(CLI::PositiveNumber)

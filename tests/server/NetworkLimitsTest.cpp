@@ -236,41 +236,6 @@ TEST(NetworkLimits, TheOutputCapsHoldWhileTheNetworkThreadsAreBehind) {
     EXPECT_TRUE(answered.get());
 }
 
-// Past the cap of all connections together, the reader furthest behind (more than its share) is
-// dropped and one within its share is not; what either was asked is settled in the end, sent or
-// let go, so the count of all output comes back to nothing.
-TEST(NetworkLimits, PastTheOutputOfAllTheReaderFurthestBehindIsDropped) {
-    qp::server::ServerConfig config;
-    config.limits.maxQueuedOutputBytesTotal = 512 * 1024;
-    TestServer server(config);
-    auto behind = server.loggedIn("alice");
-    auto within = server.loggedIn("bob");
-    auto idle = server.connect(); // three connections: a share is a third of the cap
-    std::promise<void> go;
-    std::shared_future<void> held = go.get_future().share();
-    server.server().onEachNetworkThread([held] { held.wait(); });
-
-    const ByteSet chunk(100 * 1024, 'c');
-    for (int i = 0; i < 6; ++i) {
-        server.server().push(behind->playerId(), "02", chunk);
-    }
-    server.server().push(within->playerId(), "02", chunk);
-    server.applyOperatorChanges();
-    go.set_value();
-    EXPECT_TRUE(closedByServer(*behind));
-    bool got = false;
-    for (int i = 0; i < 200 && !got; ++i) {
-        const auto message = within->connection().receive(std::chrono::milliseconds(20));
-        got = message && message->code == "02" && message->data == chunk;
-    }
-    EXPECT_TRUE(got);
-    EXPECT_TRUE(within->request("00", "0"));
-    for (int i = 0; i < 200 && server.server().outputWaiting() > 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(server.server().outputWaiting(), 0u);
-}
-
 std::size_t openDescriptors() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {

@@ -4,7 +4,6 @@
 #include "protocol/Envelope.h"
 #include "server/log/LogThrottle.h"
 #include "server/network/ByteBudget.h"
-#include "server/network/OutputTotal.h"
 #include "server/requests/Request.h"
 #include "server/requests/RequestRouter.h"
 
@@ -31,10 +30,9 @@ struct BufferList {
 } // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, std::string address, NetLoop& loop, RequestRouter& router,
-                       Limits limits, ByteBudget& inputBudget, OutputTotal& outputTotal,
-                       std::function<void(Connection&)> onClosed)
+                       Limits limits, ByteBudget& inputBudget, std::function<void(Connection&)> onClosed)
     : m_socket(std::move(socket)), m_loop(loop), m_router(router), m_limits(limits), m_inputBudget(inputBudget),
-      m_outputTotal(outputTotal), m_onClosed(std::move(onClosed)), m_deadlineTimer(m_socket.get_executor()) {
+      m_onClosed(std::move(onClosed)), m_deadlineTimer(m_socket.get_executor()) {
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     setAddress(std::move(address));
@@ -66,24 +64,12 @@ void Connection::ask(NetLoop::Delivery::Op op, SharedBytes shared, ByteSet plain
             return;
         }
         m_outputAsked += bytes;
-        m_outputTotal.asked(bytes);
         const std::size_t waiting = m_outputAsked - m_outputDone.load(std::memory_order_relaxed);
-        bool drop = false;
         if (waiting > m_limits.network.maxQueuedOutputBytes) {
             g_limitLog.warn(
                 "connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
                 address(), m_limits.network.maxQueuedOutputBytes);
-            drop = true;
-        } else if (waiting > m_outputTotal.fairShare() && m_outputTotal.over()) {
-            g_limitLog.warn("connection {}: output of all connections is past its limit ({} bytes) and this reader "
-                            "is behind with {} bytes, closed",
-                            address(), m_outputTotal.cap(), waiting);
-            drop = true;
-        }
-        if (drop) {
             m_outputDropped = true;
-            // This message is not sent; what was asked before is let go by the network thread.
-            m_outputTotal.withdrawn(bytes);
             delivery = {std::move(delivery.to), NetLoop::Delivery::Op::Drop, {}, {}};
         }
     }
@@ -124,14 +110,10 @@ void Connection::take(NetLoop::Delivery& delivery) {
         if (m_open) {
             const std::size_t charge = delivery.outputBytes();
             queue(std::move(delivery.shared), charge);
-        } else {
-            settle(delivery.outputBytes());
         }
         return;
     case Op::Plain:
-        if (!m_open) {
-            settle(delivery.outputBytes());
-        } else {
+        if (m_open) {
             const std::size_t charge = delivery.outputBytes();
             ByteSet wire = envelope::seal(delivery.plain, m_limits.sealLevel);
             if (wire.empty()) {
@@ -358,7 +340,6 @@ void Connection::flush() {
         written = 0;
     }
     if (error) {
-        settle(m_writing.charge);
         m_writing.clear();
         close();
         return;
@@ -395,12 +376,8 @@ void Connection::flush() {
 }
 
 void Connection::settle(std::size_t charge) {
-    if (charge == 0) {
-        return;
-    }
     m_outputSettled += charge;
     m_outputDone.store(m_outputSettled, std::memory_order_relaxed);
-    m_outputTotal.settled(m_loop.index(), charge);
 }
 
 void Connection::stopReading() {
@@ -432,8 +409,7 @@ void Connection::close() {
     m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     m_socket.close(ignored);
     m_deadlineTimer.cancel();
-    settle(m_queued.charge);
-    m_queued.clear(); // what is being written stays until its write ends (and is settled then)
+    m_queued.clear(); // what is being written stays until its write ends
     m_inputBudget.release(m_inputTaken);
     m_assembler.reset();
     if (m_onClosed) {

@@ -19,7 +19,6 @@
 namespace qp::server {
 
 class ByteBudget;
-class OutputTotal;
 class RequestRouter;
 
 // One client socket: reads frames into messages, decodes each into a request for the router on
@@ -38,19 +37,17 @@ class RequestRouter;
 // The output cap counts a message from the moment the world asks for it until the socket has
 // taken it: the world adds what it asks (a plain count of its own) and the loop publishes what
 // has been written (one store per write), so a connection is dropped at its cap also while its
-// network thread is behind and has not taken the deliveries yet. The output of all connections
-// together is counted alike (OutputTotal): past its cap the connections with more than their
-// share are dropped.
+// network thread is behind and has not taken the deliveries yet.
 class Connection : public Peer, public std::enable_shared_from_this<Connection> {
 public:
     struct Limits {
         NetworkLimits network;
         int sealLevel; // zlib level of outgoing packets
     };
-    // `inputBudget` and `outputTotal` are shared by every connection and outlive them while the
-    // server runs. `onClosed` runs on the loop's thread.
+    // `inputBudget` is shared by every connection and outlives them while the server runs.
+    // `onClosed` runs on the loop's thread.
     Connection(asio::ip::tcp::socket socket, std::string address, NetLoop& loop, RequestRouter& router, Limits limits,
-               ByteBudget& inputBudget, OutputTotal& outputTotal, std::function<void(Connection&)> onClosed);
+               ByteBudget& inputBudget, std::function<void(Connection&)> onClosed);
 
     // The loop's thread.
     void start();
@@ -124,7 +121,6 @@ private:
     RequestRouter& m_router;
     Limits m_limits;
     ByteBudget& m_inputBudget;
-    OutputTotal& m_outputTotal;
     std::size_t m_inputTaken = 0; // this connection's share of the input budget
     std::function<void(Connection&)> m_onClosed;
     asio::steady_timer m_deadlineTimer;

@@ -24,9 +24,6 @@ struct NetworkLimits {
     std::size_t maxBufferedBytesTotal = 32u * 1024u * 1024u;
     // Replies and pushes queued for one connection; a reader that does not read is dropped.
     std::size_t maxQueuedOutputBytes = 4u * 1024u * 1024u;
-    // Replies and pushes of all connections together; past it a connection with more than its
-    // share (this over the open connections) is dropped when it is sent more.
-    std::size_t maxQueuedOutputBytesTotal = 512u * 1024u * 1024u;
     // Output the world has handed to the network threads and they have not taken yet (they are
     // behind); past it the connections read no more requests until the network threads have
     // caught up to half of it.

@@ -181,8 +181,6 @@ bool Server::start(std::string& error) {
     m_limiter = std::make_unique<ConnectionLimiter>(std::min(room, m_config.limits.maxConnections),
                                                     m_config.limits.maxConnectionsPerAddress);
     m_inputBudget = std::make_unique<ByteBudget>(m_config.limits.maxBufferedBytesTotal);
-    m_outputTotal =
-        std::make_unique<OutputTotal>(m_config.limits.maxQueuedOutputBytesTotal, m_loops.size(), m_openConnections);
     if (m_config.handleSignals) {
         m_signals.add(SIGINT);
         m_signals.add(SIGTERM);
@@ -274,8 +272,7 @@ void Server::admit(asio::ip::tcp::socket socket, NetLoop& loop) {
     ++m_openConnections;
     auto connection = std::make_shared<Connection>(
         std::move(socket), std::move(address), loop, m_services->router,
-        Connection::Limits{m_config.limits, m_config.sealLevel}, *m_inputBudget, *m_outputTotal,
-        [this, &loop](Connection& closed) {
+        Connection::Limits{m_config.limits, m_config.sealLevel}, *m_inputBudget, [this, &loop](Connection& closed) {
             auto self = closed.shared_from_this();
             m_limiter->release(closed.address());
             loop.remove(&closed);

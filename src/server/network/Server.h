@@ -4,7 +4,6 @@
 #include "server/network/ByteBudget.h"
 #include "server/network/ConnectionLimiter.h"
 #include "server/network/OutputBacklog.h"
-#include "server/network/OutputTotal.h"
 #include "server/network/ServerConfig.h"
 #include "text/ByteSet.h"
 
@@ -68,8 +67,6 @@ public:
     // run something on each network thread in its turn, to see the server while they are held up
     // (any thread).
     std::size_t deliveriesWaiting() const;
-    // Replies and pushes asked for and not written yet, of all connections (any thread).
-    std::size_t outputWaiting() const { return m_outputTotal ? m_outputTotal->waiting() : 0; }
     void onEachNetworkThread(const std::function<void()>& work);
     // Reads the operator's settings and bans now and waits until they apply (any thread but the
     // server's; the server also looks every `settingsCheckInterval`).
@@ -113,7 +110,6 @@ private:
     bool m_acceptorClosed = false; // the world's: network thread 0 has closed the acceptor
     std::unique_ptr<ConnectionLimiter> m_limiter;
     std::unique_ptr<ByteBudget> m_inputBudget;
-    std::unique_ptr<OutputTotal> m_outputTotal;
     std::unique_ptr<Stores> m_stores;
     std::unique_ptr<ContentStore> m_content;
     std::unique_ptr<Game> m_game;
