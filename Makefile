@@ -47,12 +47,12 @@ bench:
 # The tests run in parallel as `make test` runs them; any report fails its test.
 tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_BUILD_CLIENT=OFF -DQP_BUILD_BENCH=OFF \
-		-DCMAKE_C_FLAGS=-fsanitize=thread "-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-tsan" > /dev/null
+		$(CCACHE_LAUNCHER) -DCMAKE_C_FLAGS=-fsanitize=thread "-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-tsan" > /dev/null
 	@cmake --build build-tsan -j $(JOBS) --target core_tests net_tests server_tests bot_tests
 	@cd build-tsan && TSAN_OPTIONS="second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -E '^Scripts'
 
 asan: deps
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_BUILD_BENCH=OFF \
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_BUILD_BENCH=OFF $(CCACHE_LAUNCHER) \
 		"-DCMAKE_C_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer" \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer" > /dev/null
 	@cmake --build build-asan -j $(JOBS)

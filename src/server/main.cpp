@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
                    "output queued for one connection before it is dropped as a reader that does not read")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    app.add_option("--max-output-backlog-bytes", limits.maxOutputBacklogBytes,
+                   "output waiting for busy network threads before the connections stop reading until they catch up")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     app.add_option("--network-threads", config.networkThreads,
                    "threads the connections are spread over, 0 for one per core")
         ->capture_default_str();

@@ -5,7 +5,9 @@
 #include "TestServer.h"
 
 #include "net/Framing.h"
+#include "server/network/ByteBudget.h"
 #include "server/network/ConnectionLimiter.h"
+#include "server/network/OutputBacklog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <atomic>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -55,6 +59,66 @@ TEST(ConnectionLimiter, CountsPerAddressAndInTotalAndReleases) {
     EXPECT_EQ(limiter.total(), 3u);
 }
 
+TEST(ByteBudget, ARefusedHolderGivesItsShareBackInTheSameStep) {
+    qp::server::ByteBudget budget(100);
+    std::size_t a = 0, b = 0;
+    ASSERT_TRUE(budget.resize(a, 48));
+    ASSERT_TRUE(budget.resize(b, 48));
+    EXPECT_TRUE(budget.resize(b, 40)); // shrinking always fits
+    EXPECT_FALSE(budget.resize(a, 70));
+    EXPECT_EQ(a, 0u);
+    EXPECT_EQ(budget.used(), 40u); // before anything else happens to the refused holder
+    EXPECT_TRUE(budget.resize(b, 100));
+    EXPECT_FALSE(budget.resize(a, 1));
+    budget.release(b);
+    EXPECT_EQ(budget.used(), 0u);
+    EXPECT_FALSE(budget.resize(a, 101));
+}
+
+// Two network threads' connections growing past the budget together at the same moment: one is
+// refused, the other keeps its input (had the refused one given back its share only when it
+// closed, both could be refused).
+TEST(ByteBudget, OfTwoThatDoNotFitTogetherExactlyOneIsRefused) {
+    for (int round = 0; round < 300; ++round) {
+        qp::server::ByteBudget budget(100);
+        std::size_t held[2] = {0, 0};
+        bool granted[2] = {false, false};
+        ASSERT_TRUE(budget.resize(held[0], 48));
+        ASSERT_TRUE(budget.resize(held[1], 48));
+        std::atomic<int> ready{0};
+        auto grow = [&](int i) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            granted[i] = budget.resize(held[i], 56);
+        };
+        std::thread other(grow, 1);
+        grow(0);
+        other.join();
+        ASSERT_NE(granted[0], granted[1]) << "round " << round;
+        EXPECT_EQ(budget.used(), 56u);
+    }
+}
+
+TEST(OutputBacklog, FullPastItsCapUntilTakenDownToHalfThenWakesTheReadersOnce) {
+    int resumed = 0;
+    qp::server::OutputBacklog backlog(1000, [&] { ++resumed; });
+    backlog.added(600);
+    backlog.added(400);
+    EXPECT_FALSE(backlog.full()); // at the cap, not past it
+    backlog.added(300);
+    EXPECT_TRUE(backlog.full());
+    backlog.taken(600); // 700 left: still more than half
+    EXPECT_TRUE(backlog.full());
+    EXPECT_EQ(resumed, 0);
+    backlog.taken(400); // 300 left
+    EXPECT_FALSE(backlog.full());
+    EXPECT_EQ(resumed, 1);
+    backlog.taken(300);
+    EXPECT_EQ(resumed, 1); // woken once, not at every take
+    EXPECT_EQ(backlog.bytes(), 0u);
+}
+
 TEST(NetworkLimits, ConnectionsBeyondTheLimitsAreClosedAndTheirPlacesReturn) {
     struct Case {
         std::size_t total;
@@ -71,13 +135,13 @@ TEST(NetworkLimits, ConnectionsBeyondTheLimitsAreClosedAndTheirPlacesReturn) {
         EXPECT_TRUE(closedByServer(*third)) << c.total << " " << c.perAddress;
         EXPECT_TRUE(second->request("00", "0"));
         first->disconnect();
-        // The place of the closed connection is free again (the server may take a moment).
-        bool admitted = false;
-        for (int attempt = 0; attempt < 100 && !admitted; ++attempt) {
-            auto again = bare(server);
-            admitted = !again->openSession().empty();
+        // Once the server has seen it close, its place is free again.
+        for (int i = 0; i < 500 && server.server().openConnections() > 1; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_TRUE(admitted);
+        ASSERT_EQ(server.server().openConnections(), 1u);
+        auto again = bare(server);
+        EXPECT_FALSE(again->openSession().empty());
     }
 }
 
@@ -139,6 +203,37 @@ TEST(NetworkLimits, AReaderThatDoesNotReadIsDropped) {
     }
     EXPECT_TRUE(closedByServer(*reader));
     EXPECT_TRUE(idle->request("00", "0"));
+}
+
+// The cap counts what the world asked for, not only what the network thread took: a reader that
+// does not read is dropped, and nothing more is queued for it, while its network thread is held
+// up and takes nothing. What waits for the held threads passes the backlog's cap too: the
+// connections stop reading, and read again once the threads have caught up.
+TEST(NetworkLimits, TheOutputCapsHoldWhileTheNetworkThreadsAreBehind) {
+    qp::server::ServerConfig config;
+    config.limits.maxQueuedOutputBytes = 256 * 1024;
+    config.limits.maxOutputBacklogBytes = 64 * 1024;
+    TestServer server(config);
+    auto reader = server.loggedIn("alice");
+    auto other = server.connect();
+    std::promise<void> go;
+    std::shared_future<void> held = go.get_future().share();
+    server.server().onEachNetworkThread([held] { held.wait(); });
+
+    const ByteSet chunk(128 * 1024, 'c');
+    for (int i = 0; i < 200; ++i) {
+        server.server().push(reader->playerId(), "02", chunk);
+    }
+    server.applyOperatorChanges(); // the world has taken everything asked before
+    // Two chunks would pass the cap: one push, then the order to drop the connection.
+    EXPECT_LE(server.server().deliveriesWaiting(), 2u);
+    // Sent while the backlog is past its cap (read and then held back, or not read yet), answered
+    // once the threads have caught up.
+    auto answered = std::async(std::launch::async, [&] { return other->request("00", "0").has_value(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    go.set_value();
+    EXPECT_TRUE(closedByServer(*reader));
+    EXPECT_TRUE(answered.get());
 }
 
 std::size_t openDescriptors() {

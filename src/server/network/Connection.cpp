@@ -58,7 +58,22 @@ void Connection::ask(NetLoop::Delivery::Op op, SharedBytes shared, ByteSet plain
                    });
         return;
     }
-    m_loop.fromWorld({std::move(self), op, std::move(shared), std::move(plain)});
+    NetLoop::Delivery delivery{std::move(self), op, std::move(shared), std::move(plain)};
+    if (const std::size_t bytes = delivery.outputBytes(); bytes > 0) {
+        if (m_outputDropped) {
+            return;
+        }
+        m_outputAsked += bytes;
+        const std::size_t waiting = m_outputAsked - m_outputDone.load(std::memory_order_relaxed);
+        if (waiting > m_limits.network.maxQueuedOutputBytes) {
+            g_limitLog.warn(
+                "connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
+                address(), m_limits.network.maxQueuedOutputBytes);
+            m_outputDropped = true;
+            delivery = {std::move(delivery.to), NetLoop::Delivery::Op::Drop, {}, {}};
+        }
+    }
+    m_loop.fromWorld(std::move(delivery));
 }
 
 void Connection::send(ByteView cls, ByteView code, ByteView data) {
@@ -93,18 +108,24 @@ void Connection::take(NetLoop::Delivery& delivery) {
     switch (delivery.op) {
     case Op::Shared:
         if (m_open) {
-            queue(std::move(delivery.shared));
+            const std::size_t charge = delivery.outputBytes();
+            queue(std::move(delivery.shared), charge);
         }
         return;
     case Op::Plain:
         if (m_open) {
+            const std::size_t charge = delivery.outputBytes();
             ByteSet wire = envelope::seal(delivery.plain, m_limits.sealLevel);
             if (wire.empty()) {
                 spdlog::error("connection: cannot seal a message");
+                settle(charge);
                 return;
             }
-            queue(std::make_shared<const ByteSet>(std::move(wire)));
+            queue(std::make_shared<const ByteSet>(std::move(wire)), charge);
         }
+        return;
+    case Op::Drop:
+        close();
         return;
     case Op::Begin:
         ++m_inHand;
@@ -126,6 +147,10 @@ void Connection::take(NetLoop::Delivery& delivery) {
 
 void Connection::readMore() {
     if (!m_open || m_stopping) {
+        return;
+    }
+    if (!m_loop.mayRead()) {
+        m_loop.pauseReading(shared_from_this());
         return;
     }
     // Asio tries the receive at once only when the last one filled the buffer, and otherwise
@@ -175,16 +200,13 @@ bool Connection::accountInput() {
                         m_limits.network.maxBufferedBytes);
         return false;
     }
-    if (buffered > m_inputTaken) {
-        if (!m_inputBudget.take(buffered - m_inputTaken)) {
-            g_limitLog.warn("connection {}: unfinished input of all connections is at its limit ({} bytes), closed",
-                            address(), m_inputBudget.limit());
-            return false;
-        }
-    } else {
-        m_inputBudget.give(m_inputTaken - buffered);
+    if (!m_inputBudget.resize(m_inputTaken, buffered)) {
+        // Its share is back in the budget already: another connection asking now is not
+        // refused for it.
+        g_limitLog.warn("connection {}: unfinished input of all connections is at its limit ({} bytes), closed",
+                        address(), m_inputBudget.limit());
+        return false;
     }
-    m_inputTaken = buffered;
     return true;
 }
 
@@ -271,7 +293,7 @@ void Connection::handle(framing::AssemblerEvent& event) {
     }
 }
 
-void Connection::queue(SharedBytes body) {
+void Connection::queue(SharedBytes body, std::size_t charge) {
     const ByteSet number = m_numbers.next();
     Piece piece;
     piece.prefixAt = static_cast<uint32_t>(m_queued.prefixes.size());
@@ -283,13 +305,9 @@ void Connection::queue(SharedBytes body) {
         piece.body = std::make_shared<const ByteSet>(framing::frameBody(number, *body));
     }
     m_queued.bytes += piece.prefixBytes + piece.body->size();
+    m_queued.charge += charge;
     m_queued.pieces.push_back(std::move(piece));
-    if (m_queued.bytes + m_writing.bytes > m_limits.network.maxQueuedOutputBytes) {
-        g_limitLog.warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
-                        address(), m_limits.network.maxQueuedOutputBytes);
-        close();
-        return;
-    }
+    // The cap was checked when the world asked (ask).
     if (!m_flushSoon) {
         m_flushSoon = true;
         m_loop.flushSoon(this);
@@ -302,6 +320,10 @@ void Connection::flush() {
         return;
     }
     std::swap(m_writing, m_queued);
+    // Room for this write; what a burst made it grow to is not kept.
+    if (m_buffers.capacity() > std::max<std::size_t>(128, 8 * m_writing.pieces.size())) {
+        m_buffers = {};
+    }
     m_buffers.clear();
     for (const Piece& piece : m_writing.pieces) {
         if (piece.prefixBytes > 0) {
@@ -323,6 +345,7 @@ void Connection::flush() {
         return;
     }
     if (written == m_writing.bytes) {
+        settle(m_writing.charge);
         m_writing.clear();
         if (m_stopping) {
             closeWhenIdle();
@@ -339,6 +362,7 @@ void Connection::flush() {
     asio::async_write(m_socket, BufferList{m_buffers.data() + first, m_buffers.data() + m_buffers.size()},
                       [self = shared_from_this()](const std::error_code& error, std::size_t) {
                           self->m_writeInFlight = false;
+                          self->settle(self->m_writing.charge);
                           self->m_writing.clear();
                           if (error) {
                               self->close();
@@ -349,6 +373,11 @@ void Connection::flush() {
                               self->closeWhenIdle();
                           }
                       });
+}
+
+void Connection::settle(std::size_t charge) {
+    m_outputSettled += charge;
+    m_outputDone.store(m_outputSettled, std::memory_order_relaxed);
 }
 
 void Connection::stopReading() {
@@ -381,8 +410,7 @@ void Connection::close() {
     m_socket.close(ignored);
     m_deadlineTimer.cancel();
     m_queued.clear(); // what is being written stays until its write ends
-    m_inputBudget.give(m_inputTaken);
-    m_inputTaken = 0;
+    m_inputBudget.release(m_inputTaken);
     m_assembler.reset();
     if (m_onClosed) {
         auto onClosed = std::move(m_onClosed);

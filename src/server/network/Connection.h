@@ -7,6 +7,7 @@
 #include "server/network/NetworkLimits.h"
 #include "server/session/Peer.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -32,6 +33,11 @@ class RequestRouter;
 // over as the loop's deliveries, in order. Output is kept as a list of shared message bodies, each
 // behind its few bytes of frame header and tags: a push written to a thousand connections is one
 // body, and all that is queued for a connection goes out in one gathered write.
+//
+// The output cap counts a message from the moment the world asks for it until the socket has
+// taken it: the world adds what it asks (a plain count of its own) and the loop publishes what
+// has been written (one store per write), so a connection is dropped at its cap also while its
+// network thread is behind and has not taken the deliveries yet.
 class Connection : public Peer, public std::enable_shared_from_this<Connection> {
 public:
     struct Limits {
@@ -61,6 +67,8 @@ public:
     // queued.
     void take(NetLoop::Delivery& delivery);
     void flush();
+    // Reads on, unless the loop holds its readers back (NetLoop::mayRead).
+    void readMore();
     // Server stop: read nothing more, close once the requests in hand are answered and written.
     void stopReading();
     void close();
@@ -68,10 +76,11 @@ public:
 private:
     // Carries `op` to the loop, in order with everything else the world asked.
     void ask(NetLoop::Delivery::Op op, SharedBytes shared = {}, ByteSet plain = {});
-    void readMore();
     void onRead(const std::error_code& error, std::size_t bytes);
     void handle(framing::AssemblerEvent& event);
-    void queue(SharedBytes body);
+    void queue(SharedBytes body, std::size_t charge);
+    // The loop's thread: `charge` of the output asked for is written or let go.
+    void settle(std::size_t charge);
     void closeWhenIdle();
     bool idle() const;
     bool accountInput();
@@ -88,10 +97,22 @@ private:
         std::vector<Piece> pieces;
         ByteSet prefixes;
         std::size_t bytes = 0;
+        std::size_t charge = 0; // what the pieces count against the cap (Delivery::outputBytes)
         void clear() {
-            pieces.clear();
-            prefixes.clear();
+            // What a burst made the buffers grow to is given back, not kept for the connection's
+            // life (ten thousand connections each keeping the room of their longest queue hold
+            // gigabytes); room that this use needed is kept, so a steady queue does not grow anew
+            // each time.
+            constexpr std::size_t KEPT_PIECES = 64;
+            if (pieces.capacity() > std::max(KEPT_PIECES, 4 * pieces.size())) {
+                pieces = {};
+                prefixes = {};
+            } else {
+                pieces.clear();
+                prefixes.clear();
+            }
             bytes = 0;
+            charge = 0;
         }
     };
 
@@ -119,6 +140,12 @@ private:
     int m_inHand = 0;  // requests the world works on (Begin/End)
     int m_atWorld = 0; // messages passed to the world and not yet taken (Routed)
     std::atomic<Clock::rep> m_lastHeard{Clock::now().time_since_epoch().count()};
+    // The output cap (Delivery::outputBytes): what the world asked (the world's thread), and
+    // what the socket took or was let go (the loop's thread counts, the world reads).
+    std::size_t m_outputAsked = 0;
+    bool m_outputDropped = false; // the world's thread: past the cap, nothing more is queued
+    std::size_t m_outputSettled = 0;
+    std::atomic<std::size_t> m_outputDone{0};
 };
 
 } // namespace qp::server

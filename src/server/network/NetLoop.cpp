@@ -6,8 +6,10 @@
 
 namespace qp::server {
 
-NetLoop::NetLoop(unsigned index, asio::io_context& world, std::chrono::milliseconds busyTurn)
-    : m_index(index), m_world(world), m_keepRunning(asio::make_work_guard(m_io)), m_busyTurn(busyTurn) {}
+NetLoop::NetLoop(unsigned index, asio::io_context& world, std::chrono::milliseconds busyTurn,
+                 OutputBacklog& backlog)
+    : m_index(index), m_world(world), m_keepRunning(asio::make_work_guard(m_io)), m_backlog(backlog),
+      m_busyTurn(busyTurn) {}
 
 NetLoop::~NetLoop() {
     finish();
@@ -29,6 +31,7 @@ void NetLoop::finish() {
 }
 
 void NetLoop::fromWorld(Delivery delivery) {
+    m_fromWorldBytes += delivery.outputBytes();
     m_fromWorld.push_back(std::move(delivery));
     if (!m_shipPosted) {
         // Behind everything the world has queued already: what this turn asks goes over at once.
@@ -40,8 +43,11 @@ void NetLoop::fromWorld(Delivery delivery) {
 void NetLoop::ship() {
     m_shipPosted = false;
     bool post = false;
+    // Counted before the loop can take it, so that its take comes after.
+    m_backlog.added(m_fromWorldBytes);
     {
         std::lock_guard lock(m_mutex);
+        m_inboxBytes += m_fromWorldBytes;
         if (m_inbox.empty()) {
             m_inbox.swap(m_fromWorld);
         } else {
@@ -52,6 +58,7 @@ void NetLoop::ship() {
         post = !m_drainPosted;
         m_drainPosted = true;
     }
+    m_fromWorldBytes = 0;
     if (post) {
         asio::post(m_io, [this] { drain(); });
     }
@@ -74,9 +81,12 @@ void NetLoop::drain() {
 
 void NetLoop::take() {
     m_lastTaken = std::chrono::steady_clock::now();
+    std::size_t bytes = 0;
     {
         std::lock_guard lock(m_mutex);
         m_draining.swap(m_inbox);
+        bytes = m_inboxBytes;
+        m_inboxBytes = 0;
         m_drainPosted = false;
     }
     m_lastBatch = m_draining.size();
@@ -91,6 +101,19 @@ void NetLoop::take() {
         connection->flush();
     }
     m_toFlush.clear();
+    m_backlog.taken(bytes);
+}
+
+void NetLoop::pauseReading(std::shared_ptr<Connection> connection) {
+    m_paused.push_back(std::move(connection));
+}
+
+void NetLoop::resumeReading() {
+    std::vector<std::shared_ptr<Connection>> paused;
+    paused.swap(m_paused);
+    for (const auto& connection : paused) {
+        connection->readMore(); // pauses again when the backlog is full again
+    }
 }
 
 void NetLoop::flushSoon(Connection* connection) {
@@ -99,6 +122,11 @@ void NetLoop::flushSoon(Connection* connection) {
         return;
     }
     m_toFlush.push_back(connection->shared_from_this());
+}
+
+std::size_t NetLoop::waiting() {
+    std::lock_guard lock(m_mutex);
+    return m_inbox.size();
 }
 
 void NetLoop::add(const std::shared_ptr<Connection>& connection) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/Asio.h"
+#include "server/network/OutputBacklog.h"
 #include "server/session/Peer.h"
 
 #include <chrono>
@@ -24,6 +25,9 @@ class Connection;
 // next one is taken no sooner than `busyTurn` later, so that a connection at a crowded place gets
 // the pushes of that time in one write instead of one write each (the cost of a crowd is in the
 // number of writes). A quiet server answers at once.
+//
+// What waits for the network threads is bounded (OutputBacklog): past the cap its connections
+// read no more until the backlog is down to half, then they go on.
 class NetLoop {
 public:
     // One thing the world asks of one connection.
@@ -35,16 +39,31 @@ public:
             End,    // a request in hand less
             Routed, // the world took a message the connection passed on
             Stop,   // read nothing more, close once everything is written
+            Drop,   // close at once: its output passed the cap
         };
         std::shared_ptr<Connection> to;
         Op op;
         SharedBytes shared;
         ByteSet plain;
+
+        // What the message counts against its connection's output cap: its bytes and an
+        // allowance for the frame header, the tags and the seal. Both threads count alike.
+        std::size_t outputBytes() const {
+            constexpr std::size_t FRAMING_ALLOWANCE = 64;
+            switch (op) {
+            case Op::Shared:
+                return shared->size() + FRAMING_ALLOWANCE;
+            case Op::Plain:
+                return plain.size() + FRAMING_ALLOWANCE;
+            default:
+                return 0;
+            }
+        }
     };
 
     static constexpr std::size_t BUSY_BATCH = 256;
 
-    NetLoop(unsigned index, asio::io_context& world, std::chrono::milliseconds busyTurn);
+    NetLoop(unsigned index, asio::io_context& world, std::chrono::milliseconds busyTurn, OutputBacklog& backlog);
     ~NetLoop();
 
     NetLoop(const NetLoop&) = delete;
@@ -69,6 +88,15 @@ public:
     // The loop's own thread: writes `connection`'s queued output once the current batch is done.
     void flushSoon(Connection* connection);
 
+    // The loop's own thread: whether its connections are to read now; a connection that is not
+    // waits in the loop until resumeReading() (posted by the backlog once it is down again).
+    bool mayRead() const { return !m_backlog.full(); }
+    void pauseReading(std::shared_ptr<Connection> connection);
+    void resumeReading();
+
+    // Deliveries handed over by the world and not taken yet (any thread).
+    std::size_t waiting();
+
 private:
     void ship(); // the world's thread
     void drain();
@@ -80,12 +108,16 @@ private:
     asio::executor_work_guard<asio::io_context::executor_type> m_keepRunning;
     std::thread m_thread;
 
+    OutputBacklog& m_backlog;
+
     // The world's thread.
     std::vector<Delivery> m_fromWorld;
+    std::size_t m_fromWorldBytes = 0; // Delivery::outputBytes of m_fromWorld
     bool m_shipPosted = false;
 
     std::mutex m_mutex;
     std::vector<Delivery> m_inbox; // under m_mutex
+    std::size_t m_inboxBytes = 0;  // under m_mutex
     bool m_drainPosted = false;    // under m_mutex
 
     // The loop's own thread.
@@ -96,6 +128,7 @@ private:
     std::vector<Delivery> m_draining;
     bool m_inDrain = false;
     std::vector<std::shared_ptr<Connection>> m_toFlush;
+    std::vector<std::shared_ptr<Connection>> m_paused; // waiting to read
     std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;
 };
 

@@ -24,6 +24,10 @@ struct NetworkLimits {
     std::size_t maxBufferedBytesTotal = 32u * 1024u * 1024u;
     // Replies and pushes queued for one connection; a reader that does not read is dropped.
     std::size_t maxQueuedOutputBytes = 4u * 1024u * 1024u;
+    // Output the world has handed to the network threads and they have not taken yet (they are
+    // behind); past it the connections read no more requests until the network threads have
+    // caught up to half of it.
+    std::size_t maxOutputBacklogBytes = 64u * 1024u * 1024u;
     // After a failed accept (out of descriptors, memory) the server waits before it tries again:
     // the first wait, doubled after each further failure up to the longest.
     std::chrono::milliseconds acceptRetryFirst{20};

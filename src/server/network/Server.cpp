@@ -144,8 +144,13 @@ bool Server::start(std::string& error) {
     }
     const asio::ip::tcp::endpoint endpoint(address, m_config.port);
     unsigned loops = m_config.networkThreads ? m_config.networkThreads : std::thread::hardware_concurrency();
+    m_backlog = std::make_unique<OutputBacklog>(m_config.limits.maxOutputBacklogBytes, [this] {
+        for (auto& loop : m_loops) {
+            asio::post(loop->context(), [&loop = *loop] { loop.resumeReading(); });
+        }
+    });
     for (unsigned i = 0; i < std::max(loops, 1u); ++i) {
-        m_loops.push_back(std::make_unique<NetLoop>(i, m_io, m_config.busyTurn));
+        m_loops.push_back(std::make_unique<NetLoop>(i, m_io, m_config.busyTurn, *m_backlog));
     }
     m_acceptor = std::make_unique<asio::ip::tcp::acceptor>(m_loops.front()->context());
     m_acceptTimer = std::make_unique<asio::steady_timer>(m_loops.front()->context());
@@ -501,6 +506,20 @@ void Server::finishStopWhenIdle() {
         // Keep what the connections used; the pending work keeps the io_context running.
         m_services->sessions.persist(wallClock());
         m_worldOpen.reset();
+    }
+}
+
+std::size_t Server::deliveriesWaiting() const {
+    std::size_t waiting = 0;
+    for (const auto& loop : m_loops) {
+        waiting += loop->waiting();
+    }
+    return waiting;
+}
+
+void Server::onEachNetworkThread(const std::function<void()>& work) {
+    for (const auto& loop : m_loops) {
+        asio::post(loop->context(), work);
     }
 }
 

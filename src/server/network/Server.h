@@ -3,6 +3,7 @@
 #include "net/Asio.h"
 #include "server/network/ByteBudget.h"
 #include "server/network/ConnectionLimiter.h"
+#include "server/network/OutputBacklog.h"
 #include "server/network/ServerConfig.h"
 #include "text/ByteSet.h"
 
@@ -60,6 +61,13 @@ public:
 
     // Accepts that failed since the start (any thread).
     uint64_t acceptFailures() const { return m_acceptFailures.load(); }
+    // Connections admitted and not closed yet (any thread).
+    std::size_t openConnections() const { return m_openConnections.load(); }
+    // What the world has handed to the network threads and they have not taken yet, and a way to
+    // run something on each network thread in its turn, to see the server while they are held up
+    // (any thread).
+    std::size_t deliveriesWaiting() const;
+    void onEachNetworkThread(const std::function<void()>& work);
     // Reads the operator's settings and bans now and waits until they apply (any thread but the
     // server's; the server also looks every `settingsCheckInterval`).
     void reloadSettings();
@@ -90,6 +98,7 @@ private:
     asio::signal_set m_signals{m_io};
     asio::steady_timer m_persistTimer{m_io};
     asio::steady_timer m_stopTimer{m_io};
+    std::unique_ptr<OutputBacklog> m_backlog; // before the loops, which use it
     std::vector<std::unique_ptr<NetLoop>> m_loops;
     // Network thread 0's.
     std::unique_ptr<asio::ip::tcp::acceptor> m_acceptor;
