@@ -41,10 +41,8 @@ LoginForm::LoginForm(ClientContext& context, QWidget* mainWindow)
     m_password->setEchoMode(QLineEdit::Password);
 
     auto* fields = new QGridLayout;
-    auto* accountCaption = new QLabel(QStringLiteral("帐号："), this);
-    auto* passwordCaption = new QLabel(QStringLiteral("密码："), this);
-    ui::labelFor(accountCaption, m_account);
-    ui::labelFor(passwordCaption, m_password);
+    QLabel* accountCaption = ui::captionFor(QStringLiteral("帐号："), m_account, this);
+    QLabel* passwordCaption = ui::captionFor(QStringLiteral("密码："), m_password, this);
     m_remember->setAccessibleDescription(QStringLiteral("登录成功后在本机记住帐号和密码"));
     fields->addWidget(accountCaption, 0, 0);
     fields->addWidget(m_account, 0, 1);

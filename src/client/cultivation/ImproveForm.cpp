@@ -86,10 +86,8 @@ ImproveForm::ImproveForm(ClientContext& context, QWidget* parent, Wording wordin
     connect(cultivateBack, &QPushButton::clicked, m_cultivatePanel, &QWidget::hide);
     auto* cultivateGrid = new QGridLayout(m_cultivatePanel);
     cultivateGrid->addWidget(title(QStringLiteral("功法修炼："), m_cultivatePanel), 0, 0, 1, 3);
-    auto* copyCaption = new QLabel(QStringLiteral("当前："), m_cultivatePanel);
-    auto* amountCaption = new QLabel(QStringLiteral("融入修为："), m_cultivatePanel);
-    ui::labelFor(copyCaption, m_copyBar);
-    ui::labelFor(amountCaption, m_slider);
+    QLabel* copyCaption = ui::captionFor(QStringLiteral("当前："), m_copyBar, m_cultivatePanel);
+    QLabel* amountCaption = ui::captionFor(QStringLiteral("融入修为："), m_slider, m_cultivatePanel);
     m_slider->setAccessibleDescription(QStringLiteral("左右方向键调整融入的修为数量"));
     cultivateGrid->addWidget(copyCaption, 2, 0);
     cultivateGrid->addWidget(m_copyBar, 2, 1);

@@ -273,26 +273,26 @@ void ChatView::mouseReleaseEvent(QMouseEvent* event) {
     onScrolled();
 }
 
-void ChatView::resizeEvent(QResizeEvent* event) {
-    // A new width wraps the lines anew; a view that followed still shows the last one.
+// Runs the text edit's own handling of a resize or a show, which may move the scroll bar; a
+// view that followed still shows the last line afterwards.
+void ChatView::keepFollowing(const std::function<void()>& relayout) {
     const bool following = m_following;
     m_adjusting = true;
-    QPlainTextEdit::resizeEvent(event);
+    relayout();
     m_adjusting = false;
     if (following) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     }
+}
+
+void ChatView::resizeEvent(QResizeEvent* event) {
+    // A new width wraps the lines anew.
+    keepFollowing([&] { QPlainTextEdit::resizeEvent(event); });
     placeMarker();
 }
 
 void ChatView::showEvent(QShowEvent* event) {
-    const bool following = m_following;
-    m_adjusting = true;
-    QPlainTextEdit::showEvent(event);
-    m_adjusting = false;
-    if (following) {
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    }
+    keepFollowing([&] { QPlainTextEdit::showEvent(event); });
 }
 
 } // namespace qp

@@ -60,6 +60,7 @@ private:
     const QTextCharFormat& formatFor(uint32_t colour);
     void onScrolled();
     void placeMarker();
+    void keepFollowing(const std::function<void()>& relayout);
     void updateMarker();
 
     std::function<QColor(const QColor&)> m_shown;
