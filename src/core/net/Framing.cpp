@@ -4,6 +4,8 @@
 #include "text/Number.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace qp::framing {
 
@@ -12,8 +14,10 @@ ByteSet MessageNumbers::next() {
     if (m_counter > 9999) {
         m_counter = 10;
     }
-    const ByteSet padded = "0000" + decimal(m_counter);
-    return padded.substr(padded.size() - 4);
+    // The last four digits of "0000" and the counter.
+    const char digits[4] = {static_cast<char>('0' + m_counter / 1000), static_cast<char>('0' + m_counter / 100 % 10),
+                            static_cast<char>('0' + m_counter / 10 % 10), static_cast<char>('0' + m_counter % 10)};
+    return ByteSet(digits, sizeof digits);
 }
 
 ByteSet buildMessage(ByteView number, ByteView body) {
@@ -57,7 +61,10 @@ ByteSet frameBody(ByteView number, ByteView body) {
     return out;
 }
 
-bool appendSingleFramePrefix(ByteSet& out, ByteView number, std::size_t bodyBytes) {
+namespace {
+
+// A message number of another length than four digits (not made by MessageNumbers).
+bool appendSlowPrefix(ByteSet& out, ByteView number, std::size_t bodyBytes) {
     const ByteSet length = decimal(static_cast<int64_t>(bodyBytes));
     const std::size_t total = 2 * (4 + number.size() + 1) + 1 + length.size() + bodyBytes; // tags + body
     if (total > MAX_PIECE_BYTES) {
@@ -68,6 +75,44 @@ bool appendSingleFramePrefix(ByteSet& out, ByteView number, std::size_t bodyByte
     le::putU32(out, 0);
     le::putU32(out, static_cast<uint32_t>(total));
     out.append("<Msg").append(number).append(">").append(length).append("</Msg").append(number).append(">");
+    return true;
+}
+
+} // namespace
+
+bool appendSingleFramePrefix(ByteSet& out, ByteView number, std::size_t bodyBytes) {
+    // Written for every message to every connection: built on the stack and appended at once.
+    char length[24];
+    const auto [lengthEnd, error] = std::to_chars(length, length + sizeof length, bodyBytes);
+    const auto lengthDigits = static_cast<std::size_t>(lengthEnd - length);
+    const std::size_t total = 2 * (4 + number.size() + 1) + 1 + lengthDigits + bodyBytes; // tags + body
+    if (error != std::errc() || total > MAX_PIECE_BYTES || number.size() != 4) {
+        return number.size() == 4 ? false : appendSlowPrefix(out, number, bodyBytes);
+    }
+    char prefix[FRAME_HEADER_BYTES + 2 * 10 + sizeof length];
+    char* at = prefix;
+    const auto put = [&at](ByteView bytes) {
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
+    };
+    const auto putU32 = [&at](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            *at++ = static_cast<char>((value >> shift) & 0xFF);
+        }
+    };
+    put(FRAME_MAGIC);
+    put(number);
+    putU32(static_cast<uint32_t>(total));
+    putU32(0);
+    putU32(static_cast<uint32_t>(total));
+    put("<Msg");
+    put(number);
+    put(">");
+    put(ByteView(length, lengthDigits));
+    put("</Msg");
+    put(number);
+    put(">");
+    out.append(prefix, static_cast<std::size_t>(at - prefix));
     return true;
 }
 

@@ -58,22 +58,27 @@ void Connection::ask(NetLoop::Delivery::Op op, SharedBytes shared, ByteSet plain
                    });
         return;
     }
-    NetLoop::Delivery delivery{std::move(self), op, std::move(shared), std::move(plain)};
-    if (const std::size_t bytes = delivery.outputBytes(); bytes > 0) {
-        if (m_outputDropped) {
-            return;
-        }
-        m_outputAsked += bytes;
-        const std::size_t waiting = m_outputAsked - m_outputDone.load(std::memory_order_relaxed);
-        if (waiting > m_limits.network.maxQueuedOutputBytes) {
-            g_limitLog.warn(
-                "connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
-                address(), m_limits.network.maxQueuedOutputBytes);
-            m_outputDropped = true;
-            delivery = {std::move(delivery.to), NetLoop::Delivery::Op::Drop, {}, {}};
-        }
+    NetLoop::Delivery delivery{std::move(self), op, std::move(shared), std::move(plain), {}};
+    if (const std::size_t bytes = delivery.outputBytes(); bytes > 0 && !mayAsk(bytes)) {
+        return;
     }
     m_loop.fromWorld(std::move(delivery));
+}
+
+bool Connection::mayAsk(std::size_t bytes) {
+    if (m_outputDropped) {
+        return false;
+    }
+    m_outputAsked += bytes;
+    const std::size_t waiting = m_outputAsked - m_outputDone.load(std::memory_order_relaxed);
+    if (waiting <= m_limits.network.maxQueuedOutputBytes) {
+        return true;
+    }
+    g_limitLog.warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
+                    address(), m_limits.network.maxQueuedOutputBytes);
+    m_outputDropped = true;
+    m_loop.fromWorld({shared_from_this(), NetLoop::Delivery::Op::Drop, {}, {}, {}});
+    return false;
 }
 
 void Connection::send(ByteView cls, ByteView code, ByteView data) {
@@ -83,9 +88,17 @@ void Connection::send(ByteView cls, ByteView code, ByteView data) {
     }
 }
 
-void Connection::sendShared(SharedBytes wire) {
-    if (isOpen()) {
-        ask(NetLoop::Delivery::Op::Shared, std::move(wire));
+void Connection::sendShared(const SharedBytes& wire) {
+    if (!isOpen()) {
+        return;
+    }
+    if (!m_loop.world().get_executor().running_in_this_thread()) {
+        ask(NetLoop::Delivery::Op::Shared, wire);
+        return;
+    }
+    const std::size_t bytes = wire->size() + NetLoop::Delivery::FRAMING_ALLOWANCE;
+    if (mayAsk(bytes)) {
+        m_loop.fromWorldShared(*this, wire, bytes);
     }
 }
 
@@ -109,7 +122,9 @@ void Connection::take(NetLoop::Delivery& delivery) {
     case Op::Shared:
         if (m_open) {
             const std::size_t charge = delivery.outputBytes();
-            queue(std::move(delivery.shared), charge);
+            LoopBytes* wire = LoopBytes::hold(std::move(delivery.shared));
+            queue(*wire, charge);
+            wire->release();
         }
         return;
     case Op::Plain:
@@ -121,11 +136,16 @@ void Connection::take(NetLoop::Delivery& delivery) {
                 settle(charge);
                 return;
             }
-            queue(std::make_shared<const ByteSet>(std::move(wire)), charge);
+            LoopBytes* sealed = LoopBytes::hold(std::make_shared<const ByteSet>(std::move(wire)));
+            queue(*sealed, charge);
+            sealed->release();
         }
         return;
     case Op::Drop:
         close();
+        return;
+    case Op::Many: // NetLoop::take hands these out one by one (takeShared)
+    case Op::Release:
         return;
     case Op::Begin:
         ++m_inHand;
@@ -142,6 +162,12 @@ void Connection::take(NetLoop::Delivery& delivery) {
     }
     if (m_stopping) {
         closeWhenIdle();
+    }
+}
+
+void Connection::takeShared(LoopBytes& wire, std::size_t charge) {
+    if (m_open) {
+        queue(wire, charge);
     }
 }
 
@@ -293,20 +319,21 @@ void Connection::handle(framing::AssemblerEvent& event) {
     }
 }
 
-void Connection::queue(SharedBytes body, std::size_t charge) {
+void Connection::queue(LoopBytes& body, std::size_t charge) {
     const ByteSet number = m_numbers.next();
     Piece piece;
     piece.prefixAt = static_cast<uint32_t>(m_queued.prefixes.size());
-    if (framing::appendSingleFramePrefix(m_queued.prefixes, number, body->size())) {
+    if (framing::appendSingleFramePrefix(m_queued.prefixes, number, body.bytes().size())) {
         piece.prefixBytes = static_cast<uint32_t>(m_queued.prefixes.size()) - piece.prefixAt;
-        piece.body = std::move(body);
+        body.retain();
+        piece.body = &body;
     } else {
         // Longer than one frame: its frames are built for this connection alone.
-        piece.body = std::make_shared<const ByteSet>(framing::frameBody(number, *body));
+        piece.body = LoopBytes::hold(std::make_shared<const ByteSet>(framing::frameBody(number, body.bytes())));
     }
-    m_queued.bytes += piece.prefixBytes + piece.body->size();
+    m_queued.bytes += piece.prefixBytes + piece.body->bytes().size();
     m_queued.charge += charge;
-    m_queued.pieces.push_back(std::move(piece));
+    m_queued.pieces.push_back(piece);
     // The cap was checked when the world asked (ask).
     if (!m_flushSoon) {
         m_flushSoon = true;
@@ -319,7 +346,7 @@ void Connection::flush() {
     if (!m_open || m_writeInFlight || m_queued.pieces.empty()) {
         return;
     }
-    std::swap(m_writing, m_queued);
+    m_writing.swap(m_queued);
     // Room for this write; what a burst made it grow to is not kept.
     if (m_buffers.capacity() > std::max<std::size_t>(128, 8 * m_writing.pieces.size())) {
         m_buffers = {};
@@ -329,7 +356,7 @@ void Connection::flush() {
         if (piece.prefixBytes > 0) {
             m_buffers.emplace_back(m_writing.prefixes.data() + piece.prefixAt, piece.prefixBytes);
         }
-        m_buffers.emplace_back(piece.body->data(), piece.body->size());
+        m_buffers.emplace_back(piece.body->bytes().data(), piece.body->bytes().size());
     }
     // One gathered write, at once; only what the socket does not take waits for it (and costs a
     // completion handler).

@@ -3,6 +3,7 @@
 #include "net/Asio.h"
 #include "net/FrameAssembler.h"
 #include "net/Framing.h"
+#include "server/network/LoopBytes.h"
 #include "server/network/NetLoop.h"
 #include "server/network/NetworkLimits.h"
 #include "server/session/Peer.h"
@@ -54,7 +55,7 @@ public:
 
     // Peer: the world's thread (any thread for the reads).
     void send(ByteView cls, ByteView code, ByteView data) override;
-    void sendShared(SharedBytes wire) override;
+    void sendShared(const SharedBytes& wire) override;
     bool isOpen() const override { return m_open.load(std::memory_order_relaxed); }
     void closeAfterSending() override;
     Clock::time_point lastHeard() const override {
@@ -66,6 +67,7 @@ public:
     // The loop's thread: one thing the world asked (NetLoop::drain), and the write of all that is
     // queued.
     void take(NetLoop::Delivery& delivery);
+    void takeShared(LoopBytes& wire, std::size_t charge);
     void flush();
     // Reads on, unless the loop holds its readers back (NetLoop::mayRead).
     void readMore();
@@ -76,9 +78,13 @@ public:
 private:
     // Carries `op` to the loop, in order with everything else the world asked.
     void ask(NetLoop::Delivery::Op op, SharedBytes shared = {}, ByteSet plain = {});
+    // The world's thread: counts `bytes` more output against the cap; false when this asks too
+    // much (the connection is then dropped and takes nothing more).
+    bool mayAsk(std::size_t bytes);
     void onRead(const std::error_code& error, std::size_t bytes);
     void handle(framing::AssemblerEvent& event);
-    void queue(SharedBytes body, std::size_t charge);
+    // `body` is retained for as long as it is queued or being written.
+    void queue(LoopBytes& body, std::size_t charge);
     // The loop's thread: `charge` of the output asked for is written or let go.
     void settle(std::size_t charge);
     void closeWhenIdle();
@@ -89,8 +95,8 @@ private:
     void onDeadline();
 
     struct Piece {
-        SharedBytes body;
-        uint32_t prefixAt = 0; // the frame header and tags in front of it, in the prefixes
+        LoopBytes* body = nullptr; // retained by the piece
+        uint32_t prefixAt = 0;     // the frame header and tags in front of it, in the prefixes
         uint32_t prefixBytes = 0;
     };
     struct Output {
@@ -98,7 +104,21 @@ private:
         ByteSet prefixes;
         std::size_t bytes = 0;
         std::size_t charge = 0; // what the pieces count against the cap (Delivery::outputBytes)
+        Output() = default;
+        Output(const Output&) = delete;
+        Output& operator=(const Output&) = delete;
+        ~Output() { clear(); }
+        void swap(Output& other) noexcept {
+            pieces.swap(other.pieces);
+            prefixes.swap(other.prefixes);
+            std::swap(bytes, other.bytes);
+            std::swap(charge, other.charge);
+        }
+        // Lets go of the pieces (on the loop's thread: they are counted there).
         void clear() {
+            for (const Piece& piece : pieces) {
+                piece.body->release();
+            }
             // What a burst made the buffers grow to is given back, not kept for the connection's
             // life (ten thousand connections each keeping the room of their longest queue hold
             // gigabytes); room that this use needed is kept, so a steady queue does not grow anew
@@ -116,6 +136,26 @@ private:
         }
     };
 
+    // A push to a crowd touches a few fields of each recipient on each thread: those the world
+    // writes, those the loop writes and the flag both read lie on lines of their own, so that a
+    // write on one thread does not take the other thread's line away.
+    //
+    // Read on both threads, written once (at close).
+    alignas(64) std::atomic<bool> m_open{true};
+    // The world's thread. The output cap (Delivery::outputBytes): what the world asked; past the
+    // cap nothing more is queued.
+    alignas(64) std::size_t m_outputAsked = 0;
+    bool m_outputDropped = false;
+    // What the socket took or was let go: the loop counts, the world reads.
+    alignas(64) std::atomic<std::size_t> m_outputDone{0};
+    // The loop's thread.
+    alignas(64) bool m_flushSoon = false;
+    bool m_writeInFlight = false;
+    framing::MessageNumbers m_numbers;
+    std::size_t m_outputSettled = 0;
+    Output m_queued;  // waiting for the socket
+    Output m_writing; // what the socket is writing now
+    std::vector<asio::const_buffer> m_buffers;
     asio::ip::tcp::socket m_socket;
     NetLoop& m_loop;
     RequestRouter& m_router;
@@ -128,24 +168,11 @@ private:
     Clock::time_point m_openedAt = Clock::now();
     std::optional<Clock::time_point> m_unfinishedSince; // bytes of a message are waiting
     framing::FrameAssembler m_assembler;
-    framing::MessageNumbers m_numbers;
-    std::array<char, 16384> m_readBuffer{};
-    Output m_queued;  // waiting for the socket
-    Output m_writing; // what the socket is writing now
-    std::vector<asio::const_buffer> m_buffers;
-    bool m_writeInFlight = false;
-    bool m_flushSoon = false;
-    std::atomic<bool> m_open{true};
     bool m_stopping = false;
     int m_inHand = 0;  // requests the world works on (Begin/End)
     int m_atWorld = 0; // messages passed to the world and not yet taken (Routed)
     std::atomic<Clock::rep> m_lastHeard{Clock::now().time_since_epoch().count()};
-    // The output cap (Delivery::outputBytes): what the world asked (the world's thread), and
-    // what the socket took or was let go (the loop's thread counts, the world reads).
-    std::size_t m_outputAsked = 0;
-    bool m_outputDropped = false; // the world's thread: past the cap, nothing more is queued
-    std::size_t m_outputSettled = 0;
-    std::atomic<std::size_t> m_outputDone{0};
+    std::array<char, 16384> m_readBuffer{};
 };
 
 } // namespace qp::server

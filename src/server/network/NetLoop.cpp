@@ -33,6 +33,25 @@ void NetLoop::finish() {
 void NetLoop::fromWorld(Delivery delivery) {
     m_fromWorldBytes += delivery.outputBytes();
     m_fromWorld.push_back(std::move(delivery));
+    shipSoon();
+}
+
+void NetLoop::fromWorldShared(Connection& to, const SharedBytes& wire, std::size_t bytes) {
+    m_fromWorldBytes += bytes;
+    if (!m_fromWorld.empty()) {
+        Delivery& last = m_fromWorld.back();
+        if (last.op == Delivery::Op::Many && last.shared == wire) {
+            last.many.push_back(&to);
+            return; // the ship is posted already
+        }
+    }
+    Delivery delivery{nullptr, Delivery::Op::Many, wire, {}, {}};
+    delivery.many.push_back(&to);
+    m_fromWorld.push_back(std::move(delivery));
+    shipSoon();
+}
+
+void NetLoop::shipSoon() {
     if (!m_shipPosted) {
         // Behind everything the world has queued already: what this turn asks goes over at once.
         m_shipPosted = true;
@@ -92,7 +111,16 @@ void NetLoop::take() {
     m_lastBatch = m_draining.size();
     m_inDrain = true;
     for (Delivery& delivery : m_draining) {
-        delivery.to->take(delivery);
+        if (delivery.op == Delivery::Op::Many) {
+            const std::size_t charge = delivery.shared->size() + Delivery::FRAMING_ALLOWANCE;
+            LoopBytes* wire = LoopBytes::hold(std::move(delivery.shared));
+            for (Connection* connection : delivery.many) {
+                connection->takeShared(*wire, charge);
+            }
+            wire->release();
+        } else {
+            delivery.to->take(delivery);
+        }
     }
     m_inDrain = false;
     // The connections let go here belong to this thread's batch; the world keeps its own.

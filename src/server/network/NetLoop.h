@@ -21,6 +21,11 @@ class Connection;
 // (send, count a request, close) as deliveries; those of one turn of the world's loop go over in
 // one batch under one lock, and each connection touched writes once for the whole batch.
 //
+// A push to a crowd is one delivery for all its recipients on this loop: the world lists them
+// by address (no count of references per recipient on its thread) and the bytes once. Such an
+// address stays valid because a closed connection's last reference comes back through this same
+// queue (Op::Release) after everything the world asked of it before.
+//
 // Under load the batches are made to last: after a batch of at least `busyBatch` deliveries the
 // next one is taken no sooner than `busyTurn` later, so that a connection at a crowded place gets
 // the pushes of that time in one write instead of one write each (the cost of a crowd is in the
@@ -34,25 +39,30 @@ public:
     struct Delivery {
         enum class Op : uint8_t {
             Shared, // write `shared` (sealed already)
+            Many,   // write `shared` to each of `many`
             Plain,  // seal `plain` here, then write it
             Begin,  // a request in hand more
             End,    // a request in hand less
             Routed, // the world took a message the connection passed on
             Stop,   // read nothing more, close once everything is written
             Drop,   // close at once: its output passed the cap
+            Release, // the world is done with this closed connection: let go of it here
         };
         std::shared_ptr<Connection> to;
         Op op;
         SharedBytes shared;
         ByteSet plain;
+        std::vector<Connection*> many;
 
         // What the message counts against its connection's output cap: its bytes and an
         // allowance for the frame header, the tags and the seal. Both threads count alike.
+        static constexpr std::size_t FRAMING_ALLOWANCE = 64;
         std::size_t outputBytes() const {
-            constexpr std::size_t FRAMING_ALLOWANCE = 64;
             switch (op) {
             case Op::Shared:
                 return shared->size() + FRAMING_ALLOWANCE;
+            case Op::Many:
+                return many.size() * (shared->size() + FRAMING_ALLOWANCE);
             case Op::Plain:
                 return plain.size() + FRAMING_ALLOWANCE;
             default:
@@ -79,6 +89,9 @@ public:
 
     // The world's thread: queued now, handed over at the end of the world's turn.
     void fromWorld(Delivery delivery);
+    // The world's thread: `wire` for `to` (`bytes` of output), joined to the delivery before when
+    // that carries the same bytes.
+    void fromWorldShared(Connection& to, const SharedBytes& wire, std::size_t bytes);
 
     // The loop's own thread: the connections it serves.
     void add(const std::shared_ptr<Connection>& connection);
@@ -98,7 +111,8 @@ public:
     std::size_t waiting();
 
 private:
-    void ship(); // the world's thread
+    void shipSoon(); // the world's thread
+    void ship();
     void drain();
     void take();
 

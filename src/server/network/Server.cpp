@@ -277,7 +277,12 @@ void Server::admit(asio::ip::tcp::socket socket, NetLoop& loop) {
             m_limiter->release(closed.address());
             loop.remove(&closed);
             --m_openConnections;
-            asio::post(m_io, [this, self = std::move(self)] { connectionClosed(self); });
+            asio::post(m_io, [this, &loop, self = std::move(self)]() mutable {
+                connectionClosed(self);
+                // Its last reference goes back through its loop, behind every push the world
+                // addressed to it (NetLoop::Delivery::Op::Many holds plain addresses).
+                loop.fromWorld({std::move(self), NetLoop::Delivery::Op::Release, {}, {}, {}});
+            });
         });
     asio::post(loop.context(), [&loop, connection = std::move(connection)] {
         loop.add(connection);

@@ -31,7 +31,7 @@ public:
     virtual void send(ByteView cls, ByteView code, ByteView data) = 0;
     // Queues a message sealed already (envelope::seal), so that one push to many connections is
     // sealed once and its bytes are shared.
-    virtual void sendShared(SharedBytes wire) = 0;
+    virtual void sendShared(const SharedBytes& wire) = 0;
     virtual bool isOpen() const = 0;
     // Reads nothing more and closes once the requests in hand are answered and written.
     virtual void closeAfterSending() = 0;
