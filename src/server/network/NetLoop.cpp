@@ -108,9 +108,10 @@ void NetLoop::take() {
         m_inboxBytes = 0;
         m_drainPosted = false;
     }
-    m_lastBatch = m_draining.size();
+    m_lastBatch = 0;
     m_inDrain = true;
     for (Delivery& delivery : m_draining) {
+        m_lastBatch += delivery.op == Delivery::Op::Many ? delivery.many.size() : 1;
         if (delivery.op == Delivery::Op::Many) {
             const std::size_t charge = delivery.shared->size() + Delivery::FRAMING_ALLOWANCE;
             LoopBytes* wire = LoopBytes::hold(std::move(delivery.shared));

@@ -138,7 +138,7 @@ private:
     std::chrono::milliseconds m_busyTurn;
     asio::steady_timer m_turnTimer{m_io};
     std::chrono::steady_clock::time_point m_lastTaken;
-    std::size_t m_lastBatch = 0;
+    std::size_t m_lastBatch = 0; // messages and requests for connections in the last batch
     std::vector<Delivery> m_draining;
     bool m_inDrain = false;
     std::vector<std::shared_ptr<Connection>> m_toFlush;

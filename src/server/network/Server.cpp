@@ -358,7 +358,7 @@ void Server::scheduleDepartures() {
         if (m_stopping) {
             return;
         }
-        m_services->social.presence.sweep();
+        m_services->social.presence.departDue();
         scheduleDepartures();
     });
 }

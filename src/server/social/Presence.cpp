@@ -23,7 +23,7 @@ void Presence::arrive(int64_t id, ByteView name, ByteView race, const std::strin
     person.peer = peer;
     person.heard = now;
     if (peer && peer->isOpen()) {
-        m_leaving.erase(id);
+        stopLeaving(id);
     }
     if (!added && person.place == place) {
         return;
@@ -53,7 +53,7 @@ void Presence::leave(int64_t id) {
     }
     const Person person = std::move(it->second);
     m_people.erase(it);
-    m_leaving.erase(id);
+    stopLeaving(id);
     if (auto here = m_byPlace.find(person.place); here != m_byPlace.end()) {
         here->second.erase(id);
         if (here->second.empty()) {
@@ -71,7 +71,7 @@ void Presence::heard(int64_t id, const std::shared_ptr<Peer>& peer, Peer::Clock:
         it->second.peer = peer;
         it->second.heard = now;
         if (peer && peer->isOpen()) {
-            m_leaving.erase(id);
+            stopLeaving(id);
         }
     }
 }
@@ -86,27 +86,40 @@ bool Presence::lost(int64_t id, const Peer& peer, Peer::Clock::time_point now) {
     if (const auto current = it->second.peer.lock(); current && current.get() != &peer && current->isOpen()) {
         return false;
     }
-    m_leaving.insert_or_assign(id, now + m_grace);
+    stopLeaving(id);
+    m_leaving.emplace(id, now + m_grace);
+    m_leavingByTime.emplace(now + m_grace, id);
     return true;
 }
 
-std::optional<Peer::Clock::time_point> Presence::nextDeparture() const {
-    std::optional<Peer::Clock::time_point> next;
-    for (const auto& [id, at] : m_leaving) {
-        if (!next || at < *next) {
-            next = at;
-        }
+void Presence::stopLeaving(int64_t id) {
+    if (const auto it = m_leaving.find(id); it != m_leaving.end()) {
+        m_leavingByTime.erase({it->second, id});
+        m_leaving.erase(it);
     }
-    return next;
+}
+
+std::optional<Peer::Clock::time_point> Presence::nextDeparture() const {
+    if (m_leavingByTime.empty()) {
+        return std::nullopt;
+    }
+    return m_leavingByTime.begin()->first;
+}
+
+std::size_t Presence::departDue(Peer::Clock::time_point now) {
+    std::vector<int64_t> gone;
+    for (auto it = m_leavingByTime.begin(); it != m_leavingByTime.end() && it->first <= now; ++it) {
+        gone.push_back(it->second);
+    }
+    for (const int64_t id : gone) {
+        leave(id);
+    }
+    return gone.size();
 }
 
 std::size_t Presence::sweep(Peer::Clock::time_point now) {
+    const std::size_t departed = departDue(now);
     std::vector<int64_t> gone;
-    for (const auto& [id, at] : m_leaving) {
-        if (at <= now) {
-            gone.push_back(id);
-        }
-    }
     for (const auto& [id, person] : m_people) {
         if (m_leaving.count(id) != 0) {
             continue; // leaves when its grace is over
@@ -121,7 +134,7 @@ std::size_t Presence::sweep(Peer::Clock::time_point now) {
     for (const int64_t id : gone) {
         leave(id);
     }
-    return gone.size();
+    return departed + gone.size();
 }
 
 const Presence::Person* Presence::find(int64_t id) const {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,6 +57,9 @@ public:
     // Characters whose grace after a closed connection is over, or whose connection is closed or
     // silent past the window, leave. Returns how many.
     std::size_t sweep(Peer::Clock::time_point now = Peer::Clock::now());
+    // Only the characters whose grace after a closed connection is over leave (no walk over
+    // everyone). Returns how many.
+    std::size_t departDue(Peer::Clock::time_point now = Peer::Clock::now());
 
     const Person* find(int64_t id) const;
     // The characters at `place`, by id.
@@ -77,8 +81,13 @@ private:
     int m_sealLevel;
     std::function<void(int64_t, bool)> m_departed;
     std::unordered_map<int64_t, Person> m_people;
-    // Characters whose connection closed, with the time they leave.
+    // No longer leaving (it came back, or it left).
+    void stopLeaving(int64_t id);
+
+    // Characters whose connection closed, with the time they leave, by id and by time (a
+    // thousand connections lost at once must not cost a walk over all of them each).
     std::unordered_map<int64_t, Peer::Clock::time_point> m_leaving;
+    std::set<std::pair<Peer::Clock::time_point, int64_t>> m_leavingByTime;
     // The people at each place by id, pointing into m_people (whose entries do not move): a push
     // to a place walks it without a lookup per recipient.
     std::unordered_map<std::string, std::map<int64_t, Person*>> m_byPlace;
