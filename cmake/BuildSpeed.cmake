@@ -38,7 +38,9 @@ set(QP_PCH_STD <algorithm> <chrono> <cstdint> <functional> <map> <memory> <optio
     <unordered_map> <vector>)
 set(QP_PCH_client ${QP_PCH_STD} <QComboBox> <QFrame> <QGridLayout> <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit>
     <QPainter> <QPixmap> <QPointer> <QPushButton> <QString> <QTextEdit> <QTimer> <QTreeWidget> <QVBoxLayout> <QWidget>)
-set(QP_PCH_client_tests ${QP_PCH_client} <QSignalSpy> <QTest> <gmock/gmock.h> <gtest/gtest.h>)
+# Not <QTest>: Qt6::Test defines QT_TESTCASE_BUILDDIR per target and <QTest> reads it, which would
+# make GCC refuse the shared header in every target but its owner.
+set(QP_PCH_client_tests ${QP_PCH_client} <gmock/gmock.h> <gtest/gtest.h>)
 set(QP_PCH_server ${QP_PCH_STD} <asio/any_io_executor.hpp> <asio/io_context.hpp> <asio/ip/tcp.hpp>
     <spdlog/spdlog.h> <sqlite3.h>)
 set(QP_PCH_server_tests ${QP_PCH_server} <gtest/gtest.h>)

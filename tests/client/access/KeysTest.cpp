@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 

@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {

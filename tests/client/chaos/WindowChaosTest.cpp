@@ -35,6 +35,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <ostream>

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 #include <map>
 #include <tuple>
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
 

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPointer>
+#include <QTest>
 
 namespace {
 

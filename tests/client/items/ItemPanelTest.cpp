@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 

@@ -7,6 +7,7 @@
 #include "world/MapWindow.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <thread>
 

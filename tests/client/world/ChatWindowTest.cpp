@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>

@@ -6,6 +6,7 @@
 #include "world/ProbeSettingsWindow.h"
 
 #include <QListWidget>
+#include <QTest>
 
 namespace {
 

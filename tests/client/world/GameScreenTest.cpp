@@ -5,6 +5,7 @@
 #include "world/FunctionBar.h"
 
 #include <QDialog>
+#include <QTest>
 #include <utility>
 
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/Gbk.h"
 
 #include <QString>
+#include <QTest>
 #include <string>
 
 // The client stack with the player "4711" logged in and helpers for both message classes.
