@@ -38,12 +38,20 @@ set(QP_PCH_STD <algorithm> <chrono> <cstdint> <functional> <map> <memory> <optio
     <unordered_map> <vector>)
 set(QP_PCH_client ${QP_PCH_STD} <QComboBox> <QFrame> <QGridLayout> <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit>
     <QPainter> <QPixmap> <QPointer> <QPushButton> <QString> <QTextEdit> <QTimer> <QTreeWidget> <QVBoxLayout> <QWidget>)
-# Not <QTest>: Qt6::Test defines QT_TESTCASE_BUILDDIR per target and <QTest> reads it, which would
-# make GCC refuse the shared header in every target but its owner.
-set(QP_PCH_client_tests ${QP_PCH_client} <gmock/gmock.h> <gtest/gtest.h>)
+set(QP_PCH_client_tests ${QP_PCH_client} <QSignalSpy> <QTest> <gmock/gmock.h> <gtest/gtest.h>)
 set(QP_PCH_server ${QP_PCH_STD} <asio/any_io_executor.hpp> <asio/io_context.hpp> <asio/ip/tcp.hpp>
     <spdlog/spdlog.h> <sqlite3.h>)
 set(QP_PCH_server_tests ${QP_PCH_server} <gtest/gtest.h>)
+
+# qp_test_macros_alike(): Qt's test library defines QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR
+# with each target's own folders (for QFINDTESTDATA, which the tests do not use); a macro defined
+# differently in each test program makes GCC refuse the precompiled headers they share. Call it
+# after find_package(Qt6 COMPONENTS Test) in the folder that imported it.
+function(qp_test_macros_alike)
+    get_target_property(definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER definitions EXCLUDE REGEX "^QT_TESTCASE_")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${definitions}")
+endfunction()
 
 # qp_precompile(TARGET FAMILY): TARGET uses the precompiled headers of FAMILY; the first target
 # of a family compiles them, the others reuse that (their compile flags match closely enough:
