@@ -172,7 +172,9 @@ private:
     int m_inHand = 0;  // requests the world works on (Begin/End)
     int m_atWorld = 0; // messages passed to the world and not yet taken (Routed)
     std::atomic<Clock::rep> m_lastHeard{Clock::now().time_since_epoch().count()};
-    std::array<char, 16384> m_readBuffer{};
+    // Requests are small: 4 KiB a read keeps ten thousand idle connections at 40 MB of buffers
+    // (a larger message takes a few reads).
+    std::array<char, 4096> m_readBuffer{};
 };
 
 } // namespace qp::server
