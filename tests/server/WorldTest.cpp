@@ -281,3 +281,35 @@ TEST(World, ChatLimiterLetsABurstThroughAndTellsTheSpeakerOnce) {
     EXPECT_EQ(limiter.take(7, t0 + 1000ms), Limiter::Verdict::Pass);
     EXPECT_EQ(limiter.take(7, t0 + 1000ms), Limiter::Verdict::DropAndTell); // told again after a line passed
 }
+
+// A push is addressed to everyone at the place when it is made; people whose connections close
+// while it is on its way are skipped, and the server carries on. (A network thread holds such
+// pushes by the connections' plain addresses; run under the sanitizers, this path is where a
+// connection let go too early would show, when the timing falls that way.)
+TEST(World, PushesToPeopleWhoseConnectionsCloseMeanwhileGoNowhere) {
+    TestServer server;
+    Player mover = enter(server, "mover", "行者");
+    std::vector<Player> crowd;
+    for (int i = 0; i < 8; ++i) {
+        crowd.push_back(enter(server, "crowd" + std::to_string(i), "看客" + std::to_string(i)));
+    }
+    Player last = enter(server, "stayer", "留者");
+    const char* places[] = {"town_market", "qingping_town"};
+    for (std::size_t i = 0; i < 2 * crowd.size(); ++i) {
+        // The move's pushes are made while a listener's connection closes.
+        std::thread closing;
+        if (i % 2 == 0) {
+            closing = std::thread([&crowd, i] { crowd[i / 2].bot->disconnect(); });
+        }
+        EXPECT_EQ(shownKey(show(mover, places[i % 2])), ByteSet(places[i % 2]));
+        if (closing.joinable()) {
+            closing.join();
+        }
+    }
+    // The one who stayed heard the mover come and go all along, in order.
+    last.bot->takeOthers();
+    EXPECT_EQ(shownKey(show(mover, "town_market")), ByteSet("town_market"));
+    EXPECT_EQ(nextPush(last, "01"), presencePush(mover, "1"));
+    EXPECT_EQ(shownKey(show(mover, "qingping_town")), ByteSet("qingping_town"));
+    EXPECT_EQ(nextPush(last, "01"), presencePush(mover, "2"));
+}
