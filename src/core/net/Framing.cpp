@@ -61,33 +61,17 @@ ByteSet frameBody(ByteView number, ByteView body) {
     return out;
 }
 
-namespace {
-
-// A message number of another length than four digits (not made by MessageNumbers).
-bool appendSlowPrefix(ByteSet& out, ByteView number, std::size_t bodyBytes) {
-    const ByteSet length = decimal(static_cast<int64_t>(bodyBytes));
-    const std::size_t total = 2 * (4 + number.size() + 1) + 1 + length.size() + bodyBytes; // tags + body
-    if (total > MAX_PIECE_BYTES) {
-        return false;
-    }
-    out.append(FRAME_MAGIC).append(number.substr(0, 4));
-    le::putU32(out, static_cast<uint32_t>(total));
-    le::putU32(out, 0);
-    le::putU32(out, static_cast<uint32_t>(total));
-    out.append("<Msg").append(number).append(">").append(length).append("</Msg").append(number).append(">");
-    return true;
-}
-
-} // namespace
-
 bool appendSingleFramePrefix(ByteSet& out, ByteView number, std::size_t bodyBytes) {
     // Written for every message to every connection: built on the stack and appended at once.
+    if (number.size() != 4) {
+        return false; // not a number MessageNumbers makes: frameBody builds the frames
+    }
     char length[24];
     const auto [lengthEnd, error] = std::to_chars(length, length + sizeof length, bodyBytes);
-    const auto lengthDigits = static_cast<std::size_t>(lengthEnd - length);
-    const std::size_t total = 2 * (4 + number.size() + 1) + 1 + lengthDigits + bodyBytes; // tags + body
-    if (error != std::errc() || total > MAX_PIECE_BYTES || number.size() != 4) {
-        return number.size() == 4 ? false : appendSlowPrefix(out, number, bodyBytes);
+    const ByteView lengthText(length, static_cast<std::size_t>(lengthEnd - length));
+    const std::size_t total = 2 * (4 + number.size() + 1) + 1 + lengthText.size() + bodyBytes; // tags + body
+    if (error != std::errc() || total > MAX_PIECE_BYTES) {
+        return false;
     }
     char prefix[FRAME_HEADER_BYTES + 2 * 10 + sizeof length];
     char* at = prefix;
@@ -95,20 +79,15 @@ bool appendSingleFramePrefix(ByteSet& out, ByteView number, std::size_t bodyByte
         std::memcpy(at, bytes.data(), bytes.size());
         at += bytes.size();
     };
-    const auto putU32 = [&at](uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            *at++ = static_cast<char>((value >> shift) & 0xFF);
-        }
-    };
     put(FRAME_MAGIC);
     put(number);
-    putU32(static_cast<uint32_t>(total));
-    putU32(0);
-    putU32(static_cast<uint32_t>(total));
+    at = le::writeU32(at, static_cast<uint32_t>(total));
+    at = le::writeU32(at, 0);
+    at = le::writeU32(at, static_cast<uint32_t>(total));
     put("<Msg");
     put(number);
     put(">");
-    put(ByteView(length, lengthDigits));
+    put(lengthText);
     put("</Msg");
     put(number);
     put(">");

@@ -45,7 +45,7 @@ ByteSet frameBody(ByteView number, ByteView body);
 // What goes in front of a body of `bodyBytes` bytes when its message fits in one frame (the
 // frame header and the message's tags), appended to `out`, so that one body can be written
 // behind the prefixes of many connections. False, and nothing appended, when the message needs
-// more than one frame (frameBody builds those).
+// more than one frame or `number` is not four digits (frameBody builds those).
 bool appendSingleFramePrefix(ByteSet& out, ByteView number, std::size_t bodyBytes);
 
 } // namespace qp::framing

@@ -96,7 +96,7 @@ void Connection::sendShared(const SharedBytes& wire) {
         ask(NetLoop::Delivery::Op::Shared, wire);
         return;
     }
-    const std::size_t bytes = wire->size() + NetLoop::Delivery::FRAMING_ALLOWANCE;
+    const std::size_t bytes = NetLoop::Delivery::charge(wire->size());
     if (mayAsk(bytes)) {
         m_loop.fromWorldShared(*this, wire, bytes);
     }

@@ -111,15 +111,16 @@ void NetLoop::take() {
     m_lastBatch = 0;
     m_inDrain = true;
     for (Delivery& delivery : m_draining) {
-        m_lastBatch += delivery.op == Delivery::Op::Many ? delivery.many.size() : 1;
         if (delivery.op == Delivery::Op::Many) {
-            const std::size_t charge = delivery.shared->size() + Delivery::FRAMING_ALLOWANCE;
+            m_lastBatch += delivery.many.size();
+            const std::size_t charge = Delivery::charge(delivery.shared->size());
             LoopBytes* wire = LoopBytes::hold(std::move(delivery.shared));
             for (Connection* connection : delivery.many) {
                 connection->takeShared(*wire, charge);
             }
             wire->release();
         } else {
+            ++m_lastBatch;
             delivery.to->take(delivery);
         }
     }

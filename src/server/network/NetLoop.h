@@ -54,17 +54,20 @@ public:
         ByteSet plain;
         std::vector<Connection*> many;
 
-        // What the message counts against its connection's output cap: its bytes and an
-        // allowance for the frame header, the tags and the seal. Both threads count alike.
-        static constexpr std::size_t FRAMING_ALLOWANCE = 64;
+        // What a message of `bodyBytes` counts against its connection's output cap: its bytes
+        // and an allowance for the frame header, the tags and the seal. Both threads count alike.
+        static std::size_t charge(std::size_t bodyBytes) {
+            constexpr std::size_t FRAMING_ALLOWANCE = 64;
+            return bodyBytes + FRAMING_ALLOWANCE;
+        }
+        // The charge of a delivery to one connection (Op::Many counts per recipient as it is
+        // built: NetLoop::fromWorldShared).
         std::size_t outputBytes() const {
             switch (op) {
             case Op::Shared:
-                return shared->size() + FRAMING_ALLOWANCE;
-            case Op::Many:
-                return many.size() * (shared->size() + FRAMING_ALLOWANCE);
+                return charge(shared->size());
             case Op::Plain:
-                return plain.size() + FRAMING_ALLOWANCE;
+                return charge(plain.size());
             default:
                 return 0;
             }
