@@ -68,5 +68,63 @@ TEST(Presence, ClosedConnectionsLeaveWhenTheirGraceEnds) {
     EXPECT_EQ(presence.size(), 1u);
 }
 
+// A push to a place reaches exactly the open connections of the people there, through moves
+// (which reorder a place's list), a closed connection, a new connection and a departure.
+TEST(Presence, PushesToAPlaceReachThePeopleThereOnTheirOpenConnections) {
+    Presence presence(1h, 10s, 1);
+    std::vector<std::shared_ptr<QuietPeer>> peers; // peers[id]
+    peers.push_back(nullptr);
+    for (int64_t id = 1; id <= 5; ++id) {
+        peers.push_back(std::make_shared<QuietPeer>());
+        presence.arrive(id, "name", "race", "A", peers.back());
+    }
+    const auto reached = [&](const std::string& place) {
+        std::vector<int> before;
+        for (const auto& peer : peers) {
+            before.push_back(peer ? peer->pushes : 0);
+        }
+        presence.pushToPlace(place, "02", "line");
+        std::vector<int64_t> ids;
+        for (std::size_t id = 1; id < peers.size(); ++id) {
+            if (peers[id]->pushes != before[id]) {
+                EXPECT_EQ(peers[id]->pushes, before[id] + 1) << "pushed twice to " << id;
+                ids.push_back(static_cast<int64_t>(id));
+            }
+        }
+        return ids;
+    };
+    const auto ids = [](const std::vector<const Presence::Person*>& people) {
+        std::vector<int64_t> out;
+        for (const auto* person : people) {
+            out.push_back(person->id);
+        }
+        return out;
+    };
+
+    presence.arrive(2, "name", "race", "B", peers[2]);
+    presence.arrive(4, "name", "race", "B", peers[4]);
+    EXPECT_EQ(reached("A"), (std::vector<int64_t>{1, 3, 5}));
+    EXPECT_EQ(reached("B"), (std::vector<int64_t>{2, 4}));
+
+    peers[3]->open = false;
+    presence.closed(*peers[3]);
+    EXPECT_EQ(reached("A"), (std::vector<int64_t>{1, 5}));
+    EXPECT_EQ(ids(presence.at("A")), (std::vector<int64_t>{1, 3, 5})); // still there, in its grace
+
+    peers[3] = std::make_shared<QuietPeer>(); // 3 comes back on a new connection
+    presence.heard(3, peers[3]);
+    presence.leave(1);
+    EXPECT_EQ(reached("A"), (std::vector<int64_t>{3, 5}));
+    EXPECT_EQ(ids(presence.at("A")), (std::vector<int64_t>{3, 5}));
+    EXPECT_EQ(ids(presence.at("B")), (std::vector<int64_t>{2, 4}));
+
+    presence.arrive(5, "name", "race", "B", peers[5]);
+    presence.arrive(3, "name", "race", "B", peers[3]);
+    EXPECT_EQ(reached("A"), (std::vector<int64_t>{}));
+    EXPECT_EQ(reached("B"), (std::vector<int64_t>{2, 3, 4, 5}));
+    EXPECT_EQ(ids(presence.at("B")), (std::vector<int64_t>{2, 3, 4, 5}));
+    EXPECT_TRUE(presence.at("A").empty());
+}
+
 } // namespace
 } // namespace qp::server

@@ -142,10 +142,17 @@ private:
     //
     // Read on both threads, written once (at close).
     alignas(64) std::atomic<bool> m_open{true};
+    // Read on both threads, set when made.
+    NetLoop& m_loop;
+    RequestRouter& m_router;
+    Limits m_limits;
     // The world's thread. The output cap (Delivery::outputBytes): what the world asked; past the
     // cap nothing more is queued.
     alignas(64) std::size_t m_outputAsked = 0;
     bool m_outputDropped = false;
+    // m_outputDone as the world last read it (it only grows): read again only when the cap
+    // looks exceeded, so that a push does not take the loop's line each time.
+    std::size_t m_outputDoneSeen = 0;
     // What the socket took or was let go: the loop counts, the world reads.
     alignas(64) std::atomic<std::size_t> m_outputDone{0};
     // The loop's thread.
@@ -157,9 +164,6 @@ private:
     Output m_writing; // what the socket is writing now
     std::vector<asio::const_buffer> m_buffers;
     asio::ip::tcp::socket m_socket;
-    NetLoop& m_loop;
-    RequestRouter& m_router;
-    Limits m_limits;
     ByteBudget& m_inputBudget;
     std::size_t m_inputTaken = 0; // this connection's share of the input budget
     std::function<void(Connection&)> m_onClosed;

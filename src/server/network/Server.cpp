@@ -291,6 +291,9 @@ void Server::admit(asio::ip::tcp::socket socket, NetLoop& loop) {
 }
 
 void Server::connectionClosed(const std::shared_ptr<Connection>& closed) {
+    // Before its last reference goes (the caller hands it back to its loop): pushes to the
+    // characters it spoke for stop going to its address.
+    m_services->social.presence.closed(*closed);
     departed(*closed);
     if (m_stopping) {
         finishStopWhenIdle();

@@ -6,7 +6,6 @@
 #include "text/Number.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace qp::server {
 namespace {
@@ -20,7 +19,8 @@ void Presence::arrive(int64_t id, ByteView name, ByteView race, const std::strin
                       const std::shared_ptr<Peer>& peer, Peer::Clock::time_point now) {
     auto [it, added] = m_people.try_emplace(id);
     Person& person = it->second;
-    person.peer = peer;
+    person.id = id;
+    reach(person, peer);
     person.heard = now;
     if (peer && peer->isOpen()) {
         stopLeaving(id);
@@ -30,16 +30,12 @@ void Presence::arrive(int64_t id, ByteView name, ByteView race, const std::strin
     }
     if (!added) {
         announce(person, LEFT);
-        m_byPlace[person.place].erase(id);
-        if (m_byPlace[person.place].empty()) {
-            m_byPlace.erase(person.place);
-        }
+        unplace(person);
     }
-    person.id = id;
     person.name = ByteSet(name);
     person.race = ByteSet(race);
     person.place = place;
-    m_byPlace[place].emplace(id, &person);
+    this->place(person);
     announce(person, ARRIVED);
     if (!added && m_departed) {
         m_departed(id, false);
@@ -51,15 +47,11 @@ void Presence::leave(int64_t id) {
     if (it == m_people.end()) {
         return;
     }
+    unplace(it->second);
+    unreach(it->second);
     const Person person = std::move(it->second);
     m_people.erase(it);
     stopLeaving(id);
-    if (auto here = m_byPlace.find(person.place); here != m_byPlace.end()) {
-        here->second.erase(id);
-        if (here->second.empty()) {
-            m_byPlace.erase(here);
-        }
-    }
     announce(person, LEFT);
     if (m_departed) {
         m_departed(id, true);
@@ -68,11 +60,85 @@ void Presence::leave(int64_t id) {
 
 void Presence::heard(int64_t id, const std::shared_ptr<Peer>& peer, Peer::Clock::time_point now) {
     if (const auto it = m_people.find(id); it != m_people.end()) {
-        it->second.peer = peer;
+        reach(it->second, peer);
         it->second.heard = now;
         if (peer && peer->isOpen()) {
             stopLeaving(id);
         }
+    }
+}
+
+void Presence::reach(Person& person, const std::shared_ptr<Peer>& peer) {
+    Peer* const open = peer && peer->isOpen() ? peer.get() : nullptr;
+    if (open != nullptr && open == person.reachable) {
+        return; // heard again on the same connection
+    }
+    person.peer = peer;
+    if (open == person.reachable) {
+        return;
+    }
+    unreach(person);
+    person.reachable = open;
+    if (open != nullptr) {
+        m_byPeer.emplace(open, person.id);
+        if (const auto here = m_byPlace.find(person.place);
+            here != m_byPlace.end() && person.slot < here->second.size() && here->second[person.slot].person == &person) {
+            here->second[person.slot].peer = open;
+        }
+    }
+}
+
+void Presence::unreach(Person& person) {
+    if (person.reachable == nullptr) {
+        return;
+    }
+    const auto [first, last] = m_byPeer.equal_range(person.reachable);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == person.id) {
+            m_byPeer.erase(it);
+            break;
+        }
+    }
+    person.reachable = nullptr;
+    if (const auto here = m_byPlace.find(person.place);
+        here != m_byPlace.end() && person.slot < here->second.size() && here->second[person.slot].person == &person) {
+        here->second[person.slot].peer = nullptr;
+    }
+}
+
+void Presence::closed(const Peer& peer) {
+    std::vector<int64_t> ids;
+    const auto [first, last] = m_byPeer.equal_range(&peer);
+    for (auto it = first; it != last; ++it) {
+        ids.push_back(it->second);
+    }
+    for (const int64_t id : ids) {
+        if (const auto it = m_people.find(id); it != m_people.end()) {
+            unreach(it->second);
+        }
+    }
+    m_byPeer.erase(&peer); // none left unless one was listed without its person
+}
+
+void Presence::place(Person& person) {
+    auto& members = m_byPlace[person.place];
+    person.slot = members.size();
+    members.push_back({person.id, person.reachable, &person});
+}
+
+void Presence::unplace(const Person& person) {
+    const auto here = m_byPlace.find(person.place);
+    if (here == m_byPlace.end() || person.slot >= here->second.size() || here->second[person.slot].person != &person) {
+        return;
+    }
+    auto& members = here->second;
+    if (person.slot + 1 != members.size()) {
+        members[person.slot] = members.back();
+        members[person.slot].person->slot = person.slot;
+    }
+    members.pop_back();
+    if (members.empty()) {
+        m_byPlace.erase(here);
     }
 }
 
@@ -145,10 +211,12 @@ const Presence::Person* Presence::find(int64_t id) const {
 std::vector<const Presence::Person*> Presence::at(const std::string& place) const {
     std::vector<const Person*> people;
     if (const auto here = m_byPlace.find(place); here != m_byPlace.end()) {
-        for (const auto& [id, person] : here->second) {
-            people.push_back(person);
+        people.reserve(here->second.size());
+        for (const Member& member : here->second) {
+            people.push_back(member.person);
         }
     }
+    std::sort(people.begin(), people.end(), [](const Person* a, const Person* b) { return a->id < b->id; });
     return people;
 }
 
@@ -161,51 +229,73 @@ void Presence::announce(const Person& person, ByteView event) const {
     pushToPlace(person.place, "01", fields.build(), person.id);
 }
 
-// `people`: pairs of id and the person (a Person or a pointer to one).
-template <typename People>
-void Presence::pushSealed(const People& people, ByteView code, ByteView data, int64_t except) const {
-    SharedBytes wire; // sealed once, when the first recipient is found; every recipient shares it
-    for (const auto& [id, entry] : people) {
-        const Person* person;
-        if constexpr (std::is_pointer_v<std::decay_t<decltype(entry)>>) {
-            person = entry;
-        } else {
-            person = &entry;
-        }
-        if (id == except) {
-            continue;
-        }
-        auto peer = person->peer.lock();
-        if (!peer || !peer->isOpen()) {
-            continue;
-        }
-        if (!wire) {
+namespace {
+
+// A push sealed when its first recipient is found; every recipient shares the bytes.
+class LazyPush {
+public:
+    LazyPush(ByteView code, ByteView data, int level) : m_code(code), m_data(data), m_level(level) {}
+
+    // Null when it cannot be sealed.
+    const SharedBytes* wire() {
+        if (!m_wire && !m_failed) {
             ByteSet sealed =
-                envelope::seal(envelope::buildPlain(envelope::CLASS_PUSH, code, data, std::nullopt), m_sealLevel);
-            if (sealed.empty()) {
-                return;
+                envelope::seal(envelope::buildPlain(envelope::CLASS_PUSH, m_code, m_data, std::nullopt), m_level);
+            m_failed = sealed.empty();
+            if (!m_failed) {
+                m_wire = std::make_shared<const ByteSet>(std::move(sealed));
             }
-            wire = std::make_shared<const ByteSet>(std::move(sealed));
         }
-        peer->sendShared(wire);
+        return m_wire ? &m_wire : nullptr;
     }
-}
+
+private:
+    ByteView m_code;
+    ByteView m_data;
+    int m_level;
+    SharedBytes m_wire;
+    bool m_failed = false;
+};
+
+} // namespace
 
 void Presence::pushTo(int64_t id, ByteView code, ByteView data) const {
-    if (const auto it = m_people.find(id); it != m_people.end()) {
-        const std::pair<int64_t, const Person*> one[] = {{id, &it->second}};
-        pushSealed(one, code, data, 0);
+    if (const auto it = m_people.find(id); it != m_people.end() && it->second.reachable != nullptr) {
+        LazyPush push(code, data, m_sealLevel);
+        if (const SharedBytes* wire = push.wire()) {
+            it->second.reachable->sendShared(*wire);
+        }
     }
 }
 
 void Presence::pushToPlace(const std::string& place, ByteView code, ByteView data, int64_t except) const {
-    if (const auto here = m_byPlace.find(place); here != m_byPlace.end()) {
-        pushSealed(here->second, code, data, except);
+    const auto here = m_byPlace.find(place);
+    if (here == m_byPlace.end()) {
+        return;
+    }
+    LazyPush push(code, data, m_sealLevel);
+    for (const Member& member : here->second) {
+        if (member.peer != nullptr && member.id != except) {
+            const SharedBytes* wire = push.wire();
+            if (wire == nullptr) {
+                return;
+            }
+            member.peer->sendShared(*wire);
+        }
     }
 }
 
 void Presence::pushToAll(ByteView code, ByteView data) const {
-    pushSealed(m_people, code, data, 0);
+    LazyPush push(code, data, m_sealLevel);
+    for (const auto& [id, person] : m_people) {
+        if (person.reachable != nullptr) {
+            const SharedBytes* wire = push.wire();
+            if (wire == nullptr) {
+                return;
+            }
+            person.reachable->sendShared(*wire);
+        }
+    }
 }
 
 } // namespace qp::server

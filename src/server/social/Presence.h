@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,6 +21,11 @@ namespace qp::server {
 // each connection. A character is listed at most once. A character leaves when its connection
 // closed `grace` ago and it has not spoken through another one since, or when it has been silent
 // for the window. Used on the server's thread.
+//
+// A push to a place walks a flat list of that place's people with the plain address of each
+// one's connection: no lookup, no reference count touched per recipient. The address is kept
+// only while the connection is open as the world sees it: the server calls `closed` for every
+// connection that closes, on this thread and before the connection's last reference goes.
 class Presence {
 public:
     struct Person {
@@ -31,6 +35,10 @@ public:
         std::string place;
         std::weak_ptr<Peer> peer;
         Peer::Clock::time_point heard;
+        // `peer` while it is open (nothing once `closed` was called for it), and where the
+        // person stands in its place's list.
+        Peer* reachable = nullptr;
+        std::size_t slot = 0;
     };
 
     // A character counts as gone once its connection has been silent for `window`, or `grace`
@@ -48,6 +56,9 @@ public:
     void onDeparture(std::function<void(int64_t id, bool leftWorld)> listener) { m_departed = std::move(listener); }
     // The character spoke through `peer` (any request): it is still here, and pushes go there.
     void heard(int64_t id, const std::shared_ptr<Peer>& peer, Peer::Clock::time_point now = Peer::Clock::now());
+    // The connection `peer` is closed: pushes no longer go there. Called for every connection
+    // that closes, before its last reference is let go.
+    void closed(const Peer& peer);
     // The connection `peer` closed. If the character speaks through it, the character leaves
     // `grace` from now unless it is heard through another connection before. False when the
     // character was not here or speaks through another connection.
@@ -72,9 +83,19 @@ public:
     void pushToAll(ByteView code, ByteView data) const;
 
 private:
+    // One of the people at a place, with the connection its pushes go to (null: none open).
+    struct Member {
+        int64_t id;
+        Peer* peer;
+        Person* person;
+    };
+
     void announce(const Person& person, ByteView event) const;
-    template <typename People>
-    void pushSealed(const People& people, ByteView code, ByteView data, int64_t except) const;
+    // `person` speaks through `peer` from now on.
+    void reach(Person& person, const std::shared_ptr<Peer>& peer);
+    void unreach(Person& person);
+    void place(Person& person);
+    void unplace(const Person& person);
 
     std::chrono::milliseconds m_window;
     std::chrono::milliseconds m_grace;
@@ -88,9 +109,11 @@ private:
     // thousand connections lost at once must not cost a walk over all of them each).
     std::unordered_map<int64_t, Peer::Clock::time_point> m_leaving;
     std::set<std::pair<Peer::Clock::time_point, int64_t>> m_leavingByTime;
-    // The people at each place by id, pointing into m_people (whose entries do not move): a push
-    // to a place walks it without a lookup per recipient.
-    std::unordered_map<std::string, std::map<int64_t, Person*>> m_byPlace;
+    // The people at each place (in no order), pointing into m_people (whose entries do not move).
+    std::unordered_map<std::string, std::vector<Member>> m_byPlace;
+    // Who speaks through each open connection (more than one when a connection changed
+    // characters).
+    std::unordered_multimap<const Peer*, int64_t> m_byPeer;
 };
 
 } // namespace qp::server
