@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <atomic>
 #include <future>
+#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -203,6 +204,36 @@ TEST(NetworkLimits, AReaderThatDoesNotReadIsDropped) {
     }
     EXPECT_TRUE(closedByServer(*reader));
     EXPECT_TRUE(idle->request("00", "0"));
+}
+
+// A reader that reads only after its socket filled gets every message, whole and in order: the
+// rest of a write waits for room, and one gathered write takes at most so many pieces.
+TEST(NetworkLimits, AReaderThatReadsLateGetsEveryMessageInOrder) {
+    qp::server::ServerConfig config;
+    config.limits.maxQueuedOutputBytes = 64 * 1024 * 1024;
+    TestServer server(config);
+    auto reader = server.loggedIn("alice");
+    // Digits at random: they do not compress much, so the socket buffers fill.
+    std::mt19937 random(7);
+    const auto line = [&](int i) {
+        ByteSet text = "line " + std::to_string(i) + " ";
+        for (int k = 0; k < 1500; ++k) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        return text;
+    };
+    constexpr int COUNT = 3000;
+    std::vector<ByteSet> sent;
+    for (int i = 0; i < COUNT; ++i) {
+        sent.push_back(line(i));
+        server.server().push(reader->playerId(), "02", sent.back());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < COUNT; ++i) {
+        const auto push = reader->awaitPush("02", std::chrono::seconds(10));
+        ASSERT_TRUE(push) << "push " << i << " did not come";
+        ASSERT_EQ(*push, sent[static_cast<std::size_t>(i)]) << "push " << i;
+    }
 }
 
 // The cap counts what the world asked for, not only what the network thread took: a reader that

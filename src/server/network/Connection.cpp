@@ -10,6 +10,10 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace qp::server {
 namespace {
@@ -18,14 +22,6 @@ namespace {
 LogThrottle g_badInputLog;
 LogThrottle g_limitLog;
 LogThrottle g_deadlineLog;
-
-// The buffers of one gathered write, kept by the connection: Asio copies only this view.
-struct BufferList {
-    const asio::const_buffer* first;
-    const asio::const_buffer* last;
-    const asio::const_buffer* begin() const { return first; }
-    const asio::const_buffer* end() const { return last; }
-};
 
 } // namespace
 
@@ -357,52 +353,72 @@ void Connection::flush() {
     m_buffers.clear();
     for (const Piece& piece : m_writing.pieces) {
         if (piece.prefixBytes > 0) {
-            m_buffers.emplace_back(m_writing.prefixes.data() + piece.prefixAt, piece.prefixBytes);
+            m_buffers.push_back({m_writing.prefixes.data() + piece.prefixAt, piece.prefixBytes});
         }
-        m_buffers.emplace_back(piece.body->bytes().data(), piece.body->bytes().size());
+        m_buffers.push_back({const_cast<char*>(piece.body->bytes().data()), piece.body->bytes().size()});
     }
-    // One gathered write, at once; only what the socket does not take waits for it (and costs a
-    // completion handler).
-    std::error_code error;
-    std::size_t written = m_socket.write_some(BufferList{m_buffers.data(), m_buffers.data() + m_buffers.size()}, error);
-    if (error == asio::error::would_block || error == asio::error::try_again) {
-        error.clear();
-        written = 0;
+    m_bufferAt = 0;
+    if (writeSome() && m_stopping) {
+        closeWhenIdle();
     }
-    if (error) {
-        m_writing.clear();
-        close();
-        return;
-    }
-    if (written == m_writing.bytes) {
-        settle(m_writing.charge);
-        m_writing.clear();
-        if (m_stopping) {
-            closeWhenIdle();
+}
+
+// Gathered writes of what is left of m_writing, at once, each of up to MAX_GATHERED pieces
+// (Asio's own gathered write stops at 64 and finishes the rest through a completion handler);
+// once the socket takes less than it was offered, it is full: the rest waits until it has room.
+// True when everything was written.
+bool Connection::writeSome() {
+    const int fd = m_socket.native_handle();
+    while (m_bufferAt < m_buffers.size()) {
+        const std::size_t end = std::min(m_buffers.size(), m_bufferAt + MAX_GATHERED);
+        msghdr message{};
+        message.msg_iov = m_buffers.data() + m_bufferAt;
+        message.msg_iovlen = end - m_bufferAt;
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
         }
-        return;
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_writing.clear();
+            close();
+            return false;
+        }
+        std::size_t left = sent < 0 ? 0 : static_cast<std::size_t>(sent);
+        while (left > 0 && left >= m_buffers[m_bufferAt].iov_len) {
+            left -= m_buffers[m_bufferAt].iov_len;
+            ++m_bufferAt;
+        }
+        if (left > 0) {
+            iovec& partly = m_buffers[m_bufferAt];
+            partly.iov_base = static_cast<char*>(partly.iov_base) + left;
+            partly.iov_len -= left;
+        }
+        if (m_bufferAt < end) {
+            waitForRoom();
+            return false;
+        }
     }
-    std::size_t first = 0;
-    while (written >= m_buffers[first].size()) {
-        written -= m_buffers[first].size();
-        ++first;
-    }
-    m_buffers[first] += written;
+    settle(m_writing.charge);
+    m_writing.clear();
+    return true;
+}
+
+void Connection::waitForRoom() {
     m_writeInFlight = true;
-    asio::async_write(m_socket, BufferList{m_buffers.data() + first, m_buffers.data() + m_buffers.size()},
-                      [self = shared_from_this()](const std::error_code& error, std::size_t) {
-                          self->m_writeInFlight = false;
-                          self->settle(self->m_writing.charge);
-                          self->m_writing.clear();
-                          if (error) {
-                              self->close();
-                              return;
-                          }
-                          self->flush();
-                          if (self->m_stopping) {
-                              self->closeWhenIdle();
-                          }
-                      });
+    m_socket.async_wait(asio::socket_base::wait_write, [self = shared_from_this()](const std::error_code& error) {
+        self->m_writeInFlight = false;
+        if (error || !self->m_open) {
+            self->m_writing.clear();
+            self->close();
+            return;
+        }
+        if (self->writeSome()) {
+            self->flush();
+            if (self->m_stopping) {
+                self->closeWhenIdle();
+            }
+        }
+    });
 }
 
 void Connection::settle(std::size_t charge) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/uio.h>
+
 namespace qp::server {
 
 class ByteBudget;
@@ -87,12 +89,17 @@ private:
     void queue(LoopBytes& body, std::size_t charge);
     // The loop's thread: `charge` of the output asked for is written or let go.
     void settle(std::size_t charge);
+    bool writeSome();
+    void waitForRoom();
     void closeWhenIdle();
     bool idle() const;
     bool accountInput();
     Clock::time_point deadline() const;
     void armDeadline();
     void onDeadline();
+
+    // Pieces one gathered write carries at most (the system's limit is 1024).
+    static constexpr std::size_t MAX_GATHERED = 1024;
 
     struct Piece {
         LoopBytes* body = nullptr; // retained by the piece
@@ -162,7 +169,8 @@ private:
     std::size_t m_outputSettled = 0;
     Output m_queued;  // waiting for the socket
     Output m_writing; // what the socket is writing now
-    std::vector<asio::const_buffer> m_buffers;
+    std::vector<iovec> m_buffers; // m_writing's pieces, for the socket; written up to m_bufferAt
+    std::size_t m_bufferAt = 0;
     asio::ip::tcp::socket m_socket;
     ByteBudget& m_inputBudget;
     std::size_t m_inputTaken = 0; // this connection's share of the input budget
