@@ -125,8 +125,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(r.chatLines), static_cast<unsigned long long>(r.messages),
                 r.messages / r.windowSeconds, r.bytes / r.windowSeconds / 1e6);
     printLatency("chat", r.chat);
-    std::printf("  (each line reached %.0f other players on average)\n",
-                r.chatLines ? static_cast<double>(r.chat.count()) / static_cast<double>(r.chatLines) : 0.0);
+    std::printf("  (each line reached %.0f other players on average; %d to %d players a place at the end)\n",
+                r.chatLines ? static_cast<double>(r.chat.count()) / static_cast<double>(r.chatLines) : 0.0,
+                r.fewestAtAPlace, r.mostAtAPlace);
     printLatency("keep-alive", r.keepAlive);
     printLatency("move", r.move);
     printLatency("backpack", r.backpack);

@@ -83,9 +83,11 @@ struct StringHash {
 
 class Driver {
 public:
-    Driver(const CrowdLoad::Options& options) : m_options(options), m_conns(options.players.size()) {
+    Driver(const CrowdLoad::Options& options)
+        : m_options(options), m_conns(options.players.size()), m_population(options.map->places.size()) {
         for (std::size_t i = 0; i < m_conns.size(); ++i) {
             m_conns[i].place = options.players[i].place;
+            ++m_population[static_cast<std::size_t>(m_conns[i].place)];
         }
         m_result.players = m_conns.size();
     }
@@ -93,6 +95,18 @@ public:
     CrowdLoad::Result run();
 
 private:
+    // How long a player stays at `place` before its next move: 15-45 s times the map's mean
+    // number of ways over the number of ways out of the place. A walk that always moves visits
+    // places in proportion to their ways; staying inversely as long spreads the crowd evenly
+    // over the places and keeps a move every 30 s on average. (Staying alike everywhere put six
+    // times as many at a hub as at a dead end: a line reached 800 players instead of 667 at
+    // 10,000.)
+    int64_t stay(int place) {
+        const std::size_t ways = m_options.map->next[static_cast<std::size_t>(place)].size();
+        const double factor = ways == 0 ? 1.0 : m_options.map->meanWays() / static_cast<double>(ways);
+        return static_cast<int64_t>(static_cast<double>(uniform(15, 45)) * factor);
+    }
+
     int64_t uniform(double lowSeconds, double highSeconds) {
         std::uniform_real_distribution<double> d(lowSeconds, highSeconds);
         return static_cast<int64_t>(d(m_random) * SECOND);
@@ -117,6 +131,7 @@ private:
     std::unordered_map<std::string, Decoded, StringHash, std::equal_to<>> m_decoded;
     std::vector<int64_t> m_chatSent; // line number -> when it was sent
     std::vector<int> m_chatSpeaker;  // line number -> who said it
+    std::vector<int> m_population;   // place -> players there
     std::mt19937_64 m_random{20261213};
     int m_epoll = -1;
     int64_t m_start = 0;
@@ -389,6 +404,8 @@ void Driver::onMessage(int player, ByteView body) {
         }
         const std::string& key = m_options.map->places[static_cast<std::size_t>(w.target)];
         if (d.data.size() > key.size() && ByteView(d.data).substr(0, key.size()) == key) {
+            --m_population[static_cast<std::size_t>(c.place)];
+            ++m_population[static_cast<std::size_t>(w.target)];
             c.place = w.target;
         }
         break;
@@ -410,7 +427,11 @@ void Driver::entered(int player) {
     m_result.lastInSeconds = static_cast<double>(nowNs() - m_start) / SECOND;
     const int64_t now = nowNs();
     schedule(now + uniform(0, 5), player, Kind::KeepAlive);
-    schedule(now + uniform(15, 45), player, Kind::Move);
+    // As if it had been there a while already: the first move comes any time within a stay
+    // (all at a full stay would send the hubs' players away in a wave that empties them).
+    schedule(now + static_cast<int64_t>(std::uniform_real_distribution<double>(0, 1)(m_random) *
+                                         static_cast<double>(stay(c.place))),
+             player, Kind::Move);
     schedule(now + uniform(10, 30), player, Kind::Chat);
     schedule(now + uniform(60, 180), player, Kind::Backpack);
 }
@@ -435,25 +456,15 @@ void Driver::fire(const Event& event) {
     case Kind::Move: {
         const auto& next = m_options.map->next[static_cast<std::size_t>(c.place)];
         if (!next.empty()) {
-            // A neighbour, taken with the odds that keep the crowd spread evenly (a hub with
-            // many ways in would otherwise draw most players): Metropolis, re-drawn when refused.
-            int target = c.place;
-            for (int tries = 0; tries < 8 && target == c.place; ++tries) {
-                const int step = next[std::uniform_int_distribution<std::size_t>(0, next.size() - 1)(m_random)];
-                const double odds = static_cast<double>(next.size()) /
-                                    static_cast<double>(m_options.map->next[static_cast<std::size_t>(step)].size());
-                if (std::uniform_real_distribution<double>(0, 1)(m_random) < odds) {
-                    target = step;
-                }
-            }
-            if (target == c.place) {
-                target = next.front();
-            }
-            ByteSet data(m_options.map->places[static_cast<std::size_t>(target)]);
+            // Any neighbour (the stay there keeps the crowd spread evenly).
+            const int step = next[std::uniform_int_distribution<std::size_t>(0, next.size() - 1)(m_random)];
+            ByteSet data(m_options.map->places[static_cast<std::size_t>(step)]);
             data.append(field).append(p.idText).append(field);
-            request(player, "10", data, Kind::Move, target);
+            request(player, "10", data, Kind::Move, step);
+            schedule(event.at + stay(step), player, Kind::Move);
+        } else {
+            schedule(event.at + uniform(15, 45), player, Kind::Move);
         }
-        schedule(event.at + uniform(15, 45), player, Kind::Move);
         break;
     }
     case Kind::Chat: {
@@ -547,6 +558,13 @@ CrowdLoad::Result Driver::run() {
     if (!allIn) {
         m_result.in = m_in;
     }
+    for (std::size_t i = 0; i < m_population.size(); ++i) std::fprintf(stderr, "DBG place %zu deg %zu pop %d\n", i, m_options.map->next[i].size(), m_population[i]);
+    if (!m_population.empty()) {
+        const auto [fewest, most] = std::minmax_element(m_population.begin(), m_population.end());
+        m_result.fewestAtAPlace = *fewest;
+        m_result.mostAtAPlace = *most;
+    }
+
     for (std::size_t i = 0; i < count; ++i) {
         m_result.unanswered += m_conns[i].waiting.size();
         if (m_conns[i].fd >= 0) {

@@ -53,6 +53,8 @@ public:
         uint64_t bytes = 0;       // received in the window
         uint64_t unanswered = 0;  // requests without a reply at the end
         double ownCpuSeconds = 0; // this process, in the window
+        int fewestAtAPlace = 0;   // players at the emptiest and the most crowded place, at the end
+        int mostAtAPlace = 0;
     };
 
     static Result run(const Options& options);

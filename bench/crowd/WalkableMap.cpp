@@ -37,4 +37,12 @@ WalkableMap WalkableMap::of(const server::World& world) {
     return map;
 }
 
+double WalkableMap::meanWays() const {
+    std::size_t ways = 0;
+    for (const auto& steps : next) {
+        ways += steps.size();
+    }
+    return places.empty() ? 0.0 : static_cast<double>(ways) / static_cast<double>(places.size());
+}
+
 } // namespace qp::bench

@@ -14,6 +14,8 @@ struct WalkableMap {
     std::vector<std::vector<int>> next;
 
     static WalkableMap of(const server::World& world);
+    // The number of ways out of a place, on average over the places.
+    double meanWays() const;
 };
 
 } // namespace qp::bench

@@ -124,6 +124,8 @@ TEST(Presence, PushesToAPlaceReachThePeopleThereOnTheirOpenConnections) {
     EXPECT_EQ(reached("B"), (std::vector<int64_t>{2, 3, 4, 5}));
     EXPECT_EQ(ids(presence.at("B")), (std::vector<int64_t>{2, 3, 4, 5}));
     EXPECT_TRUE(presence.at("A").empty());
+    EXPECT_EQ(presence.countAt("A"), 0u);
+    EXPECT_EQ(presence.countAt("B"), 4u);
 }
 
 } // namespace

@@ -164,7 +164,7 @@ void showPlace(const CallPtr& call) {
             place.add(target->name);
             place.add(ctx.game.pictureLink(target->picture));
             place.add(target->actions);
-            place.add(static_cast<int64_t>(presence.at(target->key).size()));
+            place.add(static_cast<int64_t>(presence.countAt(target->key)));
             place.add(ByteView(target->leave));
             place.add(ByteView(target->key));
             call->reply->send(place.build());

@@ -220,6 +220,11 @@ std::vector<const Presence::Person*> Presence::at(const std::string& place) cons
     return people;
 }
 
+std::size_t Presence::countAt(const std::string& place) const {
+    const auto here = m_byPlace.find(place);
+    return here == m_byPlace.end() ? 0 : here->second.size();
+}
+
 void Presence::announce(const Person& person, ByteView event) const {
     FieldList fields(separators::FIELD_SEPARATOR);
     fields.add(decimal(person.id));

@@ -75,6 +75,7 @@ public:
     const Person* find(int64_t id) const;
     // The characters at `place`, by id.
     std::vector<const Person*> at(const std::string& place) const;
+    std::size_t countAt(const std::string& place) const;
     std::size_t size() const { return m_people.size(); }
 
     // DF0002 pushes: to one character, to everyone at a place but `except`, to everyone.
