@@ -381,26 +381,33 @@ void Server::scheduleSettingsCheck() {
 }
 
 void Server::checkSettings(std::function<void()> then) {
+    // The data's version alone, ten times a second; what changed (and the players in memory, to
+    // see who is banned) only when another connection (an admin command) committed.
+    m_services->store.run<int64_t>(
+        [](Stores& stores) { return stores.settings.dataVersion(); },
+        [this, then = std::move(then)](std::optional<int64_t> version) mutable {
+            if (!version || *version == m_settingsVersion) {
+                then();
+                return;
+            }
+            applySettings(*version, std::move(then));
+        });
+}
+
+void Server::applySettings(int64_t version, std::function<void()> then) {
     struct Found {
-        int64_t version = -1;
-        std::optional<SettingsStore::Values> values;
+        SettingsStore::Values values;
         std::vector<int64_t> banned;
     };
     m_services->store.run<Found>(
-        [known = m_settingsVersion, players = m_services->sessions.playersInMemory()](Stores& stores) {
-            Found found;
-            // Changes only when another connection (an admin command) commits.
-            found.version = stores.settings.dataVersion();
-            if (found.version != known) {
-                found.values = stores.settings.all();
-                found.banned = stores.accounts.bannedAmong(players);
-            }
-            return found;
+        [players = m_services->sessions.playersInMemory()](Stores& stores) {
+            return Found{stores.settings.all(), stores.accounts.bannedAmong(players)};
         },
-        [this, then = std::move(then)](std::optional<Found> found) {
-            if (found && found->values) {
-                m_settingsVersion = found->version;
-                m_content->replace(std::move(*found->values));
+        [this, version, then = std::move(then)](std::optional<Found> found) {
+            if (found) {
+                // A commit after the version was read shows as a newer version next time.
+                m_settingsVersion = version;
+                m_content->replace(std::move(found->values));
                 for (const int64_t player : found->banned) {
                     spdlog::info("player {} is banned: its connections are closed", player);
                     m_services->sessions.expel(player);

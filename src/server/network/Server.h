@@ -88,6 +88,7 @@ private:
     void departed(const Connection& closed);
     // Looks for commits of admin commands on the store's thread; applies them, then `then()`.
     void checkSettings(std::function<void()> then);
+    void applySettings(int64_t version, std::function<void()> then);
     void beginStop();
     void finishStopWhenIdle();
     int64_t wallClock() const;
