@@ -558,7 +558,6 @@ CrowdLoad::Result Driver::run() {
     if (!allIn) {
         m_result.in = m_in;
     }
-    for (std::size_t i = 0; i < m_population.size(); ++i) std::fprintf(stderr, "DBG place %zu deg %zu pop %d\n", i, m_options.map->next[i].size(), m_population[i]);
     if (!m_population.empty()) {
         const auto [fewest, most] = std::minmax_element(m_population.begin(), m_population.end());
         m_result.fewestAtAPlace = *fewest;
