@@ -2,6 +2,7 @@
 
 #include "net/FrameAssembler.h"
 #include "net/Framing.h"
+#include "net/PayloadCipher.h"
 #include "protocol/Envelope.h"
 #include "protocol/Separators.h"
 
@@ -218,7 +219,9 @@ void Driver::request(int player, ByteView code, const ByteSet& data, Kind kind, 
     if (!push) {
         c.waiting.push_back({kind, nowNs(), target});
     }
-    write(player, framing::frameBody(c.numbers.next(), envelope::seal(plain)));
+    // Stored, as the server seals its own: the packet is cipher text, which does not compress,
+    // and deflating every request (each unique by its counter) took a fifth of this thread.
+    write(player, framing::frameBody(c.numbers.next(), envelope::seal(plain, PayloadCipher::STORE_LEVEL)));
 }
 
 void Driver::onWritable(int player) {
