@@ -109,7 +109,7 @@ TEST_F(LoginFormTest, AFailedSendWarnsAndKeepsTheFormUsable) {
 // Characters GBK cannot hold would all be sent as '?': "😀" would log in for "🙂".
 TEST_F(LoginFormTest, APasswordGbkCannotHoldIsRefused) {
     LoginForm* form = open();
-    for (const QString secret : {QStringLiteral("😀"), QStringLiteral("月下🙂"), QStringLiteral("𠀀")}) {
+    for (const QString& secret : {QStringLiteral("😀"), QStringLiteral("月下🙂"), QStringLiteral("𠀀")}) {
         m_dialogs.clear();
         fill(form, QStringLiteral("li_bai"), secret);
         form->login();

@@ -108,9 +108,9 @@ TEST(UiBridge, ClosingReleasesCallersWaitingBehindABox) {
             result = bridge.run([] { ADD_FAILURE() << "ran after the bridge closed"; });
             returned = true;
         });
-        QTest::qWaitFor([&] { return bridge.waiting() == 1; }, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bridge.waiting() == 1; }, 60000));
         bridge.close();
-        QTest::qWaitFor([&] { return returned.load(); }, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 60000));
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 60000));
     caller.join();

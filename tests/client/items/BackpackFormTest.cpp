@@ -53,7 +53,7 @@ protected:
         const QPoint at = view->visualItemRect(view->topLevelItem(row)).center();
         QTest::mouseClick(view->viewport(), button, {}, at);
         if (button == Qt::RightButton) {
-            QContextMenuEvent menu(QContextMenuEvent::Mouse, at);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
             QApplication::sendEvent(view->viewport(), &menu);
         }
     }

@@ -116,8 +116,8 @@ TEST_F(ProbeTest, BeingProbedAnswersBySettingsAndTellsTheChat) {
 TEST_F(ProbeTest, WithoutSettingsTheConsentDialogAsks) {
     QString question;
     QTimer::singleShot(0, [&] {
-        QTest::qWaitFor([] { return qobject_cast<qp::ui::ConsentDialog*>(QApplication::activeModalWidget()); },
-                        WAIT_MS);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return qobject_cast<qp::ui::ConsentDialog*>(QApplication::activeModalWidget()); }, WAIT_MS));
         auto* dialog = qobject_cast<qp::ui::ConsentDialog*>(QApplication::activeModalWidget());
         question = dialog->findChild<QTextEdit*>("questionText")->toPlainText();
         dialog->findChild<QPushButton*>("noButton")->click();
