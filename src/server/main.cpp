@@ -69,10 +69,11 @@ int main(int argc, char** argv) {
     app.add_option("--network-threads", config.networkThreads,
                    "threads the connections are spread over, 0 for one per core")
         ->capture_default_str();
-    long busyTurnMs = static_cast<long>(config.busyTurn.count());
+    long busyTurnMs = -1;
     app.add_option("--busy-turn-ms", busyTurnMs,
-                   "a busy network thread writes at most this often (one write a connection for all it got)")
-        ->check(CLI::NonNegativeNumber)
+                   "a busy network thread writes at most this often (one write a connection for all it got); "
+                   "0 at once, -1 set from the load")
+        ->check(CLI::Range(-1L, 60000L))
         ->capture_default_str();
     app.add_option("--world", config.worldFile, "world file (TOML); default: the one built into the server");
     uint16_t httpPort = 0;
@@ -102,7 +103,9 @@ int main(int argc, char** argv) {
     }
 
     config.keepAliveInterval = std::chrono::milliseconds(keepAliveMs);
-    config.busyTurn = std::chrono::milliseconds(busyTurnMs);
+    if (busyTurnMs >= 0) {
+        config.busyTurn = std::chrono::milliseconds(busyTurnMs);
+    }
     config.departureGrace = std::chrono::milliseconds(departureGraceMs);
     limits.sessionDeadline = std::chrono::milliseconds(sessionDeadlineMs);
     limits.messageDeadline = std::chrono::milliseconds(messageDeadlineMs);

@@ -6,7 +6,7 @@
 
 namespace qp::server {
 
-NetLoop::NetLoop(unsigned index, asio::io_context& world, std::chrono::milliseconds busyTurn,
+NetLoop::NetLoop(unsigned index, asio::io_context& world, std::optional<std::chrono::milliseconds> busyTurn,
                  OutputBacklog& backlog)
     : m_index(index), m_world(world), m_keepRunning(asio::make_work_guard(m_io)), m_backlog(backlog),
       m_busyTurn(busyTurn) {}
@@ -84,7 +84,7 @@ void NetLoop::ship() {
 }
 
 void NetLoop::drain() {
-    const auto due = m_lastTaken + m_busyTurn;
+    const auto due = m_lastTaken + m_busyTurn.turn();
     if (m_lastBatch >= BUSY_BATCH && std::chrono::steady_clock::now() < due) {
         // Busy: what comes meanwhile joins this batch (ships post no more drains until then).
         m_turnTimer.expires_at(due);
@@ -132,6 +132,7 @@ void NetLoop::take() {
     }
     m_toFlush.clear();
     m_backlog.taken(bytes);
+    m_busyTurn.worked(m_lastTaken, std::chrono::steady_clock::now());
 }
 
 void NetLoop::pauseReading(std::shared_ptr<Connection> connection) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "net/Asio.h"
+#include "server/network/BusyTurn.h"
 #include "server/network/OutputBacklog.h"
 #include "server/session/Peer.h"
 
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -26,10 +28,10 @@ class Connection;
 // address stays valid because a closed connection's last reference comes back through this same
 // queue (Op::Release) after everything the world asked of it before.
 //
-// Under load the batches are made to last: after a batch of at least `busyBatch` deliveries the
-// next one is taken no sooner than `busyTurn` later, so that a connection at a crowded place gets
-// the pushes of that time in one write instead of one write each (the cost of a crowd is in the
-// number of writes). A quiet server answers at once.
+// Under load the batches are made to last: after a batch of at least BUSY_BATCH deliveries the
+// next one is taken no sooner than the busy turn later (BusyTurn: fixed, or set from the load),
+// so that a connection at a crowded place gets the pushes of that time in one write instead of
+// one write each (the cost of a crowd is in the number of writes). A quiet server answers at once.
 //
 // What waits for the network threads is bounded (OutputBacklog): past the cap its connections
 // read no more until the backlog is down to half, then they go on.
@@ -76,7 +78,8 @@ public:
 
     static constexpr std::size_t BUSY_BATCH = 256;
 
-    NetLoop(unsigned index, asio::io_context& world, std::chrono::milliseconds busyTurn, OutputBacklog& backlog);
+    NetLoop(unsigned index, asio::io_context& world, std::optional<std::chrono::milliseconds> busyTurn,
+            OutputBacklog& backlog);
     ~NetLoop();
 
     NetLoop(const NetLoop&) = delete;
@@ -138,7 +141,7 @@ private:
     bool m_drainPosted = false;    // under m_mutex
 
     // The loop's own thread.
-    std::chrono::milliseconds m_busyTurn;
+    BusyTurn m_busyTurn;
     asio::steady_timer m_turnTimer{m_io};
     std::chrono::steady_clock::time_point m_lastTaken;
     std::size_t m_lastBatch = 0; // messages and requests for connections in the last batch

@@ -29,9 +29,9 @@ struct ServerConfig {
     unsigned hashThreads = 0;    // 0: one per core
     unsigned networkThreads = 0; // the threads the connections are spread over; 0: one per core
     // A busy network thread writes what the world sent at most this often, so that a connection
-    // at a crowded place gets the pushes of that time in one write (NetLoop); 0: at once. Off by
-    // default: measured with the crowd benchmark it cost more latency than it saved work.
-    std::chrono::milliseconds busyTurn{0};
+    // at a crowded place gets the pushes of that time in one write (NetLoop, BusyTurn); 0: at
+    // once; nothing: set from the load.
+    std::optional<std::chrono::milliseconds> busyTurn;
     // How often the operator's settings and bans are looked up again (admin commands apply after it).
     std::chrono::milliseconds settingsCheckInterval{100};
     NetworkLimits limits;
