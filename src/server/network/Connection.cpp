@@ -67,7 +67,7 @@ bool Connection::mayAsk(std::size_t bytes) {
     }
     m_outputAsked += bytes;
     if (m_outputAsked - m_outputDoneSeen <= m_limits.network.maxQueuedOutputBytes) {
-        return true; // no more waits than this
+        return true; // what waits is no more than this (the loop's count only grows)
     }
     m_outputDoneSeen = m_outputDone.load(std::memory_order_relaxed);
     if (m_outputAsked - m_outputDoneSeen <= m_limits.network.maxQueuedOutputBytes) {
