@@ -84,7 +84,8 @@ public:
     void pushToAll(ByteView code, ByteView data) const;
 
 private:
-    // One of the people at a place, with the connection its pushes go to (null: none open).
+    // One of the people at a place, with the connection its pushes go to (null: none open). The
+    // id and the address copy the person's, so that a push reads this list alone.
     struct Member {
         int64_t id;
         Peer* peer;
