@@ -10,7 +10,7 @@ namespace qp::server {
 // comes meanwhile joins the next batch, so a connection at a crowded place gets the pushes of
 // that time in one write (a crowd costs writes, not bytes). Fixed when the operator names it;
 // otherwise set from the load: the share of each quarter second the thread spent taking batches
-// and writing them. Above half the turn grows by half (from 5 ms, up to 200 ms); below a quarter
+// and writing them. Above BUSY the turn grows by a quarter (from 5 ms, up to 200 ms); below QUIET
 // it shrinks by a third, and to nothing after a quiet second. A quiet server answers at once; a
 // crowded one writes each connection less often, in bigger writes. The loop's thread only.
 class BusyTurn {
@@ -21,8 +21,8 @@ public:
     static constexpr std::chrono::milliseconds WINDOW{250};
     static constexpr std::chrono::milliseconds SHORTEST{5};
     static constexpr std::chrono::milliseconds LONGEST{200};
-    static constexpr double BUSY = 0.65;
-    static constexpr double QUIET = 0.35;
+    static constexpr double BUSY = 0.75;
+    static constexpr double QUIET = 0.45;
 
     // Nothing: set from the load.
     explicit BusyTurn(std::optional<std::chrono::milliseconds> fixed = std::nullopt) : m_fixed(fixed) {}
