@@ -566,7 +566,6 @@ CrowdLoad::Result Driver::run() {
         m_result.fewestAtAPlace = *fewest;
         m_result.mostAtAPlace = *most;
     }
-
     for (std::size_t i = 0; i < count; ++i) {
         m_result.unanswered += m_conns[i].waiting.size();
         if (m_conns[i].fd >= 0) {

@@ -28,7 +28,7 @@ class Connection;
 // address stays valid because a closed connection's last reference comes back through this same
 // queue (Op::Release) after everything the world asked of it before.
 //
-// Under load the batches are made to last: after a batch of at least BUSY_BATCH deliveries the
+// Under load the batches are made to last: after a batch of at least BUSY_BATCH messages the
 // next one is taken no sooner than the busy turn later (BusyTurn: fixed, or set from the load),
 // so that a connection at a crowded place gets the pushes of that time in one write instead of
 // one write each (the cost of a crowd is in the number of writes). A quiet server answers at once.

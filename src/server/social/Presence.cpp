@@ -81,9 +81,8 @@ void Presence::reach(Person& person, const std::shared_ptr<Peer>& peer) {
     person.reachable = open;
     if (open != nullptr) {
         m_byPeer.emplace(open, person.id);
-        if (const auto here = m_byPlace.find(person.place);
-            here != m_byPlace.end() && person.slot < here->second.size() && here->second[person.slot].person == &person) {
-            here->second[person.slot].peer = open;
+        if (Member* member = memberOf(person)) {
+            member->peer = open;
         }
     }
 }
@@ -100,9 +99,8 @@ void Presence::unreach(Person& person) {
         }
     }
     person.reachable = nullptr;
-    if (const auto here = m_byPlace.find(person.place);
-        here != m_byPlace.end() && person.slot < here->second.size() && here->second[person.slot].person == &person) {
-        here->second[person.slot].peer = nullptr;
+    if (Member* member = memberOf(person)) {
+        member->peer = nullptr;
     }
 }
 
@@ -126,11 +124,19 @@ void Presence::place(Person& person) {
     members.push_back({person.id, person.reachable, &person});
 }
 
-void Presence::unplace(const Person& person) {
+Presence::Member* Presence::memberOf(const Person& person) {
     const auto here = m_byPlace.find(person.place);
     if (here == m_byPlace.end() || person.slot >= here->second.size() || here->second[person.slot].person != &person) {
+        return nullptr; // not placed yet
+    }
+    return &here->second[person.slot];
+}
+
+void Presence::unplace(const Person& person) {
+    if (memberOf(person) == nullptr) {
         return;
     }
+    const auto here = m_byPlace.find(person.place);
     auto& members = here->second;
     if (person.slot + 1 != members.size()) {
         members[person.slot] = members.back();

@@ -98,6 +98,8 @@ private:
     void unreach(Person& person);
     void place(Person& person);
     void unplace(const Person& person);
+    // Where `person` stands in its place's list; nothing before it is placed.
+    Member* memberOf(const Person& person);
 
     std::chrono::milliseconds m_window;
     std::chrono::milliseconds m_grace;
