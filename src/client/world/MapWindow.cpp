@@ -206,6 +206,7 @@ void MapWindow::onPlaceReply(const ByteSet& data) {
         const int32_t code = fields.integer(1);
         if (code <= -2 && code >= -4) {
             m_showsLandscape = false;
+            m_placePicture.clear();
             m_picture->clear();
             showPlace(m_context.session.leaveTarget.get());
             prompt(privateTexts[-code - 2]);
@@ -240,6 +241,7 @@ void MapWindow::showPlacePicture(const QString& link) {
             return; // a later place is shown by now
         }
         m_showsLandscape = false;
+        m_placePicture = bytes;
         ui::ImageLink::show(m_picture, bytes);
         m_picture->show();
     });
@@ -357,6 +359,7 @@ void MapWindow::runPlaceAction(const QString& action) {
     }
     if (action == QStringLiteral("离开")) {
         m_showsLandscape = false;
+        m_placePicture.clear();
         m_picture->clear();
         showPlace(m_context.session.leaveTarget.get());
     } else if (action == QStringLiteral("展开")) {
@@ -399,6 +402,8 @@ void MapWindow::layOut() {
     m_picture->setGeometry(view);
     if (m_showsLandscape && !view.isEmpty()) {
         m_picture->setPixmap(MapPictures::landscape(view.size(), ui::ratioOf(m_picture)));
+    } else if (!m_placePicture.isEmpty() && !view.isEmpty()) {
+        ui::ImageLink::show(m_picture, m_placePicture); // it may have come while the window was small
     }
     m_grid->setGeometry(view);
     const QRect side(leftWidth + 1, 0, frameWidth - leftWidth - 1, frameHeight);

@@ -4,6 +4,7 @@
 #include "protocol/ItemDetailOpener.h"
 #include "text/ByteSet.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -84,6 +85,7 @@ private:
     QStringList m_areaPictureLinks; // the links of the grid's rows, in row order
     int m_gridBuild = 0;            // which build the grid's pending downloads belong to
     bool m_showsLandscape = true;   // the built-in picture, drawn again at each size, until a place's arrives
+    QByteArray m_placePicture;      // the place's picture as it came, fitted again at each size
 };
 
 } // namespace qp

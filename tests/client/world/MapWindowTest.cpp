@@ -206,6 +206,32 @@ TEST_F(MapWindowTest, AreaGridWithABadSecondAreaStaysHidden) {
     EXPECT_EQ(grid(map)->rowCount(), 3);
 }
 
+// A place picture that arrives while the window is still small is drawn again at the size the
+// window takes later, not stretched from the small one.
+TEST_F(MapWindowTest, ThePlacePictureFollowsTheWindowsSize) {
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const std::string png = bytes.toStdString();
+    LocalHttpServer host([&](httplib::Server& server) {
+        server.Get("/town.png", [&](const httplib::Request&, httplib::Response& r) { r.set_content(png, "image/png"); });
+    });
+    MapWindow* map = open();
+    map->resize(80, 60);
+    map->onPlaceReply(ByteSet("K1|&|") + qp::gbk("青石镇") + "|&|" + host.url("/town.png") + "|&|" +
+                      qp::gbk("离开//") + "|&|3|&|K0|&|A1|&|");
+    auto* picture = map->findChild<QLabel*>("placePicture");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture->pixmap().toImage().pixelColor(1, 1) == QColor(Qt::darkGreen); },
+                                WAIT_MS));
+    map->resize(900, 600);
+    const QPixmap shown = picture->pixmap();
+    const qreal ratio = shown.devicePixelRatio();
+    EXPECT_GE(shown.width() / ratio, picture->width() - 1);
+}
+
 TEST_F(MapWindowTest, AreaGridFillsEachPictureAsItArrivesAndAreasAreChosen) {
     auto png = [](const QColor& colour) {
         QImage image(12, 8, QImage::Format_RGB32);
