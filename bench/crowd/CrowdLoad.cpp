@@ -535,6 +535,9 @@ CrowdLoad::Result Driver::run() {
         while (!m_events.empty() && m_events.top().at <= now) {
             const Event event = m_events.top();
             m_events.pop();
+            if (inWindow(now)) {
+                m_result.ownLag.add(static_cast<double>(now - event.at) / 1e6);
+            }
             fire(event);
         }
         int64_t wait = 10 * 1000000; // at most 10 ms, so the phases above are looked at

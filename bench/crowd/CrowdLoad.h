@@ -48,6 +48,9 @@ public:
         std::size_t closed = 0;   // connections the server closed or that failed
         double windowSeconds = 0;
         LatencyHistogram chat, keepAlive, move, backpack, enter;
+        // How late this thread did what it had planned, in the window: its own lag, which also
+        // delays its reading and so counts in the figures above.
+        LatencyHistogram ownLag;
         uint64_t chatLines = 0;   // sent in the window
         uint64_t messages = 0;    // received in the window (replies and pushes)
         uint64_t bytes = 0;       // received in the window

@@ -207,32 +207,39 @@ TEST(NetworkLimits, AReaderThatDoesNotReadIsDropped) {
 }
 
 // A reader that reads only after its socket filled gets every message, whole and in order: the
-// rest of a write waits for room, and one gathered write takes at most so many pieces.
+// rest of a write waits for room, and one gathered write takes at most so many pieces. Alike when
+// a busy turn holds each connection's output back before it is written.
 TEST(NetworkLimits, AReaderThatReadsLateGetsEveryMessageInOrder) {
-    qp::server::ServerConfig config;
-    config.limits.maxQueuedOutputBytes = 64 * 1024 * 1024;
-    TestServer server(config);
-    auto reader = server.loggedIn("alice");
-    // Digits at random: they do not compress much, so the socket buffers fill.
-    std::mt19937 random(7);
-    const auto line = [&](int i) {
-        ByteSet text = "line " + std::to_string(i) + " ";
-        for (int k = 0; k < 1500; ++k) {
-            text += static_cast<char>('0' + random() % 10);
+    for (const auto turn : {std::chrono::milliseconds(0), std::chrono::milliseconds(40)}) {
+        SCOPED_TRACE("busy turn " + std::to_string(turn.count()) + " ms");
+        qp::server::ServerConfig config;
+        config.limits.maxQueuedOutputBytes = 64 * 1024 * 1024;
+        config.busyTurn = turn;
+        TestServer server(config);
+        auto reader = server.loggedIn("alice");
+        // Digits at random: they do not compress much, so the socket buffers fill.
+        std::mt19937 random(7);
+        const auto line = [&](int i) {
+            ByteSet text = "line " + std::to_string(i) + " ";
+            for (int k = 0; k < 1500; ++k) {
+                text += static_cast<char>('0' + random() % 10);
+            }
+            return text;
+        };
+        constexpr int COUNT = 3000;
+        std::vector<ByteSet> sent;
+        for (int i = 0; i < COUNT; ++i) {
+            sent.push_back(line(i));
+            server.server().push(reader->playerId(), "02", sent.back());
         }
-        return text;
-    };
-    constexpr int COUNT = 3000;
-    std::vector<ByteSet> sent;
-    for (int i = 0; i < COUNT; ++i) {
-        sent.push_back(line(i));
-        server.server().push(reader->playerId(), "02", sent.back());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int i = 0; i < COUNT; ++i) {
-        const auto push = reader->awaitPush("02", std::chrono::seconds(10));
-        ASSERT_TRUE(push) << "push " << i << " did not come";
-        ASSERT_EQ(*push, sent[static_cast<std::size_t>(i)]) << "push " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 0; i < COUNT; ++i) {
+            const auto push = reader->awaitPush("02", std::chrono::seconds(10));
+            ASSERT_TRUE(push) << "push " << i << " did not come";
+            ASSERT_EQ(*push, sent[static_cast<std::size_t>(i)]) << "push " << i;
+        }
+        // A request is answered, though its answer waits for the turn.
+        EXPECT_TRUE(reader->request("00", "0"));
     }
 }
 

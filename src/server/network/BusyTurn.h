@@ -6,11 +6,11 @@
 
 namespace qp::server {
 
-// How long a busy network thread lets pass between two batches it takes from the world: what
-// comes meanwhile joins the next batch, so a connection at a crowded place gets the pushes of
+// How long a busy network thread lets a connection's output wait before it writes it: what
+// comes meanwhile goes in the same write, so a connection at a crowded place gets the pushes of
 // that time in one write (a crowd costs writes, not bytes). Fixed when the operator names it;
 // otherwise set from the load: the share of each quarter second the thread spent taking batches
-// and writing them. Above BUSY the turn grows by a quarter (from 5 ms, up to 200 ms); below QUIET
+// and writing. Above BUSY the turn grows by a quarter (from 5 ms, up to 200 ms); below QUIET
 // it shrinks by a third, and to nothing after a quiet second. A quiet server answers at once; a
 // crowded one writes each connection less often, in bigger writes. The loop's thread only.
 class BusyTurn {

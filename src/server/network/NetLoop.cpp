@@ -84,8 +84,9 @@ void NetLoop::ship() {
 }
 
 void NetLoop::drain() {
-    const auto due = m_lastTaken + m_busyTurn.turn();
-    if (m_lastBatch >= BUSY_BATCH && std::chrono::steady_clock::now() < due) {
+    const auto turn = m_busyTurn.turn();
+    const auto due = m_lastTaken + turn / TAKES_PER_TURN;
+    if (turn > BusyTurn::Duration::zero() && std::chrono::steady_clock::now() < due) {
         // Busy: what comes meanwhile joins this batch (ships post no more drains until then).
         m_turnTimer.expires_at(due);
         m_turnTimer.async_wait([this](const std::error_code& error) {
@@ -108,11 +109,9 @@ void NetLoop::take() {
         m_inboxBytes = 0;
         m_drainPosted = false;
     }
-    m_lastBatch = 0;
     m_inDrain = true;
     for (Delivery& delivery : m_draining) {
         if (delivery.op == Delivery::Op::Many) {
-            m_lastBatch += delivery.many.size();
             const std::size_t charge = Delivery::charge(delivery.shared->size());
             LoopBytes* wire = LoopBytes::hold(std::move(delivery.shared));
             for (Connection* connection : delivery.many) {
@@ -120,7 +119,6 @@ void NetLoop::take() {
             }
             wire->release();
         } else {
-            ++m_lastBatch;
             delivery.to->take(delivery);
         }
     }
@@ -131,8 +129,33 @@ void NetLoop::take() {
         connection->flush();
     }
     m_toFlush.clear();
+    flushDue(m_lastTaken);
     m_backlog.taken(bytes);
     m_busyTurn.worked(m_lastTaken, std::chrono::steady_clock::now());
+}
+
+void NetLoop::flushDue(std::chrono::steady_clock::time_point now) {
+    // Those due within a sixteenth of the turn go now too: fewer wake-ups of the thread.
+    const auto turn = m_busyTurn.turn();
+    const auto early = turn - turn / FLUSH_SLACK;
+    while (auto connection = m_flushes.nextDue(now, early)) {
+        (*connection)->flush();
+    }
+    const auto next = m_flushes.nextAt(early);
+    if (!next || m_flushTimerSet) {
+        return;
+    }
+    m_flushTimerSet = true;
+    m_flushTimer.expires_at(*next);
+    m_flushTimer.async_wait([this](const std::error_code& error) {
+        m_flushTimerSet = false;
+        if (error) {
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        flushDue(start);
+        m_busyTurn.worked(start, std::chrono::steady_clock::now());
+    });
 }
 
 void NetLoop::pauseReading(std::shared_ptr<Connection> connection) {
@@ -150,9 +173,11 @@ void NetLoop::resumeReading() {
 void NetLoop::flushSoon(Connection* connection) {
     if (!m_inDrain) {
         connection->flush();
-        return;
+    } else if (m_busyTurn.turn() > BusyTurn::Duration::zero()) {
+        m_flushes.add(connection->shared_from_this(), m_lastTaken);
+    } else {
+        m_toFlush.push_back(connection->shared_from_this());
     }
-    m_toFlush.push_back(connection->shared_from_this());
 }
 
 std::size_t NetLoop::waiting() {

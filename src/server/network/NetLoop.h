@@ -2,6 +2,7 @@
 
 #include "net/Asio.h"
 #include "server/network/BusyTurn.h"
+#include "server/network/FlushSchedule.h"
 #include "server/network/OutputBacklog.h"
 #include "server/session/Peer.h"
 
@@ -28,10 +29,12 @@ class Connection;
 // address stays valid because a closed connection's last reference comes back through this same
 // queue (Op::Release) after everything the world asked of it before.
 //
-// Under load the batches are made to last: after a batch of at least BUSY_BATCH messages the
-// next one is taken no sooner than the busy turn later (BusyTurn: fixed, or set from the load),
-// so that a connection at a crowded place gets the pushes of that time in one write instead of
-// one write each (the cost of a crowd is in the number of writes). A quiet server answers at once.
+// Under load a connection's output is made to wait (BusyTurn: fixed, or set from the load): a
+// connection that gets a message while it has nothing unwritten is written the busy turn later
+// (FlushSchedule), so that at a crowded place it gets the pushes of that time in one write
+// instead of one write each (the cost of a crowd is in the number of writes); the writes of the
+// connections spread over the turn. Batches are then taken a few times a turn. A quiet server
+// answers at once.
 //
 // What waits for the network threads is bounded (OutputBacklog): past the cap its connections
 // read no more until the backlog is down to half, then they go on.
@@ -76,7 +79,11 @@ public:
         }
     };
 
-    static constexpr std::size_t BUSY_BATCH = 256;
+    // While busy, how many batches a thread takes from the world in one busy turn.
+    static constexpr int TAKES_PER_TURN = 8;
+    // A connection's output goes out up to this part of the busy turn before it is due, together
+    // with others', instead of waking the thread for each.
+    static constexpr int FLUSH_SLACK = 16;
 
     NetLoop(unsigned index, asio::io_context& world, std::optional<std::chrono::milliseconds> busyTurn,
             OutputBacklog& backlog);
@@ -121,6 +128,7 @@ private:
     void ship();
     void drain();
     void take();
+    void flushDue(std::chrono::steady_clock::time_point now);
 
     unsigned m_index;
     asio::io_context m_io{1};
@@ -144,10 +152,12 @@ private:
     BusyTurn m_busyTurn;
     asio::steady_timer m_turnTimer{m_io};
     std::chrono::steady_clock::time_point m_lastTaken;
-    std::size_t m_lastBatch = 0; // messages and requests for connections in the last batch
     std::vector<Delivery> m_draining;
     bool m_inDrain = false;
-    std::vector<std::shared_ptr<Connection>> m_toFlush;
+    std::vector<std::shared_ptr<Connection>> m_toFlush; // at the end of this batch
+    FlushSchedule<std::shared_ptr<Connection>> m_flushes; // the busy turn after their first message
+    asio::steady_timer m_flushTimer{m_io};
+    bool m_flushTimerSet = false;
     std::vector<std::shared_ptr<Connection>> m_paused; // waiting to read
     std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;
 };
