@@ -217,11 +217,12 @@ TEST(NetworkLimits, AReaderThatReadsLateGetsEveryMessageInOrder) {
         config.busyTurn = turn;
         TestServer server(config);
         auto reader = server.loggedIn("alice");
-        // Digits at random: they do not compress much, so the socket buffers fill.
+        // Digits at random: they do not compress much, so the socket buffers fill. Now and then a
+        // line longer than one frame, framed for the connection alone, between the others.
         std::mt19937 random(7);
         const auto line = [&](int i) {
             ByteSet text = "line " + std::to_string(i) + " ";
-            for (int k = 0; k < 1500; ++k) {
+            for (int k = 0; k < (i % 500 == 250 ? 20000 : 1500); ++k) {
                 text += static_cast<char>('0' + random() % 10);
             }
             return text;

@@ -9,15 +9,22 @@
 
 namespace qp::framing {
 
-ByteSet MessageNumbers::next() {
+int32_t MessageNumbers::advance() {
     ++m_counter;
     if (m_counter > 9999) {
         m_counter = 10;
     }
-    // The last four digits of "0000" and the counter.
-    const char digits[4] = {static_cast<char>('0' + m_counter / 1000), static_cast<char>('0' + m_counter / 100 % 10),
-                            static_cast<char>('0' + m_counter / 10 % 10), static_cast<char>('0' + m_counter % 10)};
-    return ByteSet(digits, sizeof digits);
+    return m_counter;
+}
+
+ByteSet MessageNumbers::next() {
+    const auto digits = numberDigits(advance());
+    return ByteSet(digits.data(), digits.size());
+}
+
+std::array<char, 4> numberDigits(int32_t counter) {
+    return {static_cast<char>('0' + counter / 1000 % 10), static_cast<char>('0' + counter / 100 % 10),
+            static_cast<char>('0' + counter / 10 % 10), static_cast<char>('0' + counter % 10)};
 }
 
 ByteSet buildMessage(ByteView number, ByteView body) {
@@ -61,6 +68,22 @@ ByteSet frameBody(ByteView number, ByteView body) {
     return out;
 }
 
+namespace {
+
+// The bytes of a message of `bodyBytes` behind a four-digit number: its tags and the body.
+std::size_t singleMessageBytes(std::size_t bodyBytes, std::size_t lengthDigits) {
+    return 2 * (4 + 4 + 1) + 1 + lengthDigits + bodyBytes;
+}
+
+} // namespace
+
+bool fitsOneFrame(std::size_t bodyBytes) {
+    char length[24];
+    const auto [lengthEnd, error] = std::to_chars(length, length + sizeof length, bodyBytes);
+    return error == std::errc() &&
+           singleMessageBytes(bodyBytes, static_cast<std::size_t>(lengthEnd - length)) <= MAX_PIECE_BYTES;
+}
+
 bool appendSingleFramePrefix(ByteSet& out, ByteView number, std::size_t bodyBytes) {
     // Written for every message to every connection: built on the stack and appended at once.
     if (number.size() != 4) {
@@ -69,7 +92,7 @@ bool appendSingleFramePrefix(ByteSet& out, ByteView number, std::size_t bodyByte
     char length[24];
     const auto [lengthEnd, error] = std::to_chars(length, length + sizeof length, bodyBytes);
     const ByteView lengthText(length, static_cast<std::size_t>(lengthEnd - length));
-    const std::size_t total = 2 * (4 + number.size() + 1) + 1 + lengthText.size() + bodyBytes; // tags + body
+    const std::size_t total = singleMessageBytes(bodyBytes, lengthText.size()); // tags + body
     if (error != std::errc() || total > MAX_PIECE_BYTES) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "text/ByteSet.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,11 +24,16 @@ class MessageNumbers {
 public:
     // Advances the counter and returns the four-digit message number.
     ByteSet next();
+    // Advances the counter and returns it; its message number is numberDigits(counter).
+    int32_t advance();
     int32_t counter() const { return m_counter; }
 
 private:
     int32_t m_counter = 10;
 };
+
+// The four digits of the message number of counter `counter` (the last four of "0000" and it).
+std::array<char, 4> numberDigits(int32_t counter);
 
 // The message "<Msg" + number + ">" + length + "</Msg" + number + ">" + body.
 ByteSet buildMessage(ByteView number, ByteView body);
@@ -47,5 +53,9 @@ ByteSet frameBody(ByteView number, ByteView body);
 // behind the prefixes of many connections. False, and nothing appended, when the message needs
 // more than one frame or `number` is not four digits (frameBody builds those).
 bool appendSingleFramePrefix(ByteSet& out, ByteView number, std::size_t bodyBytes);
+
+// Whether the message of a body of `bodyBytes` bytes fits in one frame (appendSingleFramePrefix
+// prefixes it).
+bool fitsOneFrame(std::size_t bodyBytes);
 
 } // namespace qp::framing

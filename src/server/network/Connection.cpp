@@ -319,18 +319,15 @@ void Connection::handle(framing::AssemblerEvent& event) {
 }
 
 void Connection::queue(LoopBytes& body, std::size_t charge) {
-    const ByteSet number = m_numbers.next();
     Piece piece;
-    piece.prefixAt = static_cast<uint32_t>(m_queued.prefixes.size());
-    if (framing::appendSingleFramePrefix(m_queued.prefixes, number, body.bytes().size())) {
-        piece.prefixBytes = static_cast<uint32_t>(m_queued.prefixes.size()) - piece.prefixAt;
+    if (framing::fitsOneFrame(body.bytes().size())) {
+        piece.number = static_cast<uint16_t>(m_numbers.advance());
         body.retain();
         piece.body = &body;
     } else {
         // Longer than one frame: its frames are built for this connection alone.
-        piece.body = LoopBytes::hold(std::make_shared<const ByteSet>(framing::frameBody(number, body.bytes())));
+        piece.body = LoopBytes::hold(std::make_shared<const ByteSet>(framing::frameBody(m_numbers.next(), body.bytes())));
     }
-    m_queued.bytes += piece.prefixBytes + piece.body->bytes().size();
     m_queued.charge += charge;
     m_queued.pieces.push_back(piece);
     // The cap was checked when the world asked (ask).
@@ -351,6 +348,16 @@ void Connection::flush() {
         m_buffers = {};
     }
     m_buffers.clear();
+    // The frame headers and tags, all in one buffer, before any address into it is taken.
+    for (Piece& piece : m_writing.pieces) {
+        if (piece.number != 0) {
+            const auto digits = framing::numberDigits(piece.number);
+            piece.prefixAt = static_cast<uint32_t>(m_writing.prefixes.size());
+            framing::appendSingleFramePrefix(m_writing.prefixes, ByteView(digits.data(), digits.size()),
+                                             piece.body->bytes().size());
+            piece.prefixBytes = static_cast<uint16_t>(m_writing.prefixes.size() - piece.prefixAt);
+        }
+    }
     for (const Piece& piece : m_writing.pieces) {
         if (piece.prefixBytes > 0) {
             m_buffers.push_back({m_writing.prefixes.data() + piece.prefixAt, piece.prefixBytes});

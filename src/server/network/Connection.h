@@ -101,15 +101,18 @@ private:
     // Pieces one gathered write carries at most (the system's limit is 1024).
     static constexpr std::size_t MAX_GATHERED = 1024;
 
+    // One message queued: its body, and the counter of its message number when its frame
+    // header and tags are still to be put in front (built when it is written, all of a write's
+    // together); 0 when the body is framed already (a message longer than one frame).
     struct Piece {
         LoopBytes* body = nullptr; // retained by the piece
         uint32_t prefixAt = 0;     // the frame header and tags in front of it, in the prefixes
-        uint32_t prefixBytes = 0;
+        uint16_t prefixBytes = 0;
+        uint16_t number = 0;
     };
     struct Output {
         std::vector<Piece> pieces;
         ByteSet prefixes;
-        std::size_t bytes = 0;
         std::size_t charge = 0; // what the pieces count against the cap (Delivery::outputBytes)
         Output() = default;
         Output(const Output&) = delete;
@@ -118,7 +121,6 @@ private:
         void swap(Output& other) noexcept {
             pieces.swap(other.pieces);
             prefixes.swap(other.prefixes);
-            std::swap(bytes, other.bytes);
             std::swap(charge, other.charge);
         }
         // Lets go of the pieces (on the loop's thread: they are counted there).
@@ -138,7 +140,6 @@ private:
                 pieces.clear();
                 prefixes.clear();
             }
-            bytes = 0;
             charge = 0;
         }
     };
