@@ -1,13 +1,12 @@
 #include "AccountFixture.h"
 #include "LocalHttpServer.h"
+#include "PngBytes.h"
 
 #include "character/CharacterCreationForm.h"
 #include "text/Gbk.h"
 #include "text/Number.h"
 
-#include <QBuffer>
 #include <QComboBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -240,17 +239,10 @@ TEST_F(CharacterCreationFormTest, SexChangesTheAvatarOnlyWhileNoLinkIsTyped) {
 }
 
 TEST_F(CharacterCreationFormTest, ConfirmedAvatarLinkArrivesInThePictureBox) {
-    QByteArray png;
-    {
-        QImage image(40, 40, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
+    const std::string png = pngBytes(40, 40);
     LocalHttpServer host([&png](httplib::Server& server) {
         server.Get("/me.png", [&png](const httplib::Request&, httplib::Response& response) {
-            response.set_content(png.toStdString(), "image/png");
+            response.set_content(png, "image/png");
         });
     });
     CharacterCreationForm* form = open();

@@ -1,11 +1,11 @@
 #include "AccountFixture.h"
 #include "LocalHttpServer.h"
+#include "PngBytes.h"
 
 #include "character/BodyPicture.h"
 #include "character/PersonalInfoWindow.h"
 #include "text/Gbk.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,15 +28,6 @@ qp::ByteSet record(const std::string& sex, const std::string& link) {
     return data + "f23|&|" + link + "|&|";
 }
 
-QByteArray pngBytes(const QColor& colour) {
-    QImage image(30, 40, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class PersonalInfoWindowTest : public AccountFixture {
 protected:
@@ -103,10 +94,10 @@ TEST_F(PersonalInfoWindowTest, TwentyFourFieldsFillTheRowsAndTheBuiltInPicture) 
 }
 
 TEST_F(PersonalInfoWindowTest, BodyImageLinkOfTheRecordIsDownloaded) {
-    const QByteArray red = pngBytes(Qt::red);
+    const std::string red = pngBytes(30, 40, Qt::red);
     LocalHttpServer host([&red](httplib::Server& server) {
         server.Get("/body.png", [&red](const httplib::Request&, httplib::Response& response) {
-            response.set_content(red.toStdString(), "image/png");
+            response.set_content(red, "image/png");
         });
     });
     PersonalInfoWindow* window = open();
@@ -115,10 +106,10 @@ TEST_F(PersonalInfoWindowTest, BodyImageLinkOfTheRecordIsDownloaded) {
 }
 
 TEST_F(PersonalInfoWindowTest, ChangingTheBodyImage) {
-    const QByteArray green = pngBytes(Qt::green);
+    const std::string green = pngBytes(30, 40, Qt::green);
     LocalHttpServer host([&green](httplib::Server& server) {
         server.Get("/new.png", [&green](const httplib::Request&, httplib::Response& response) {
-            response.set_content(green.toStdString(), "image/png");
+            response.set_content(green, "image/png");
         });
     });
     PersonalInfoWindow* window = open();

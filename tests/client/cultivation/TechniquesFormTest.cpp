@@ -1,11 +1,10 @@
 #include "CultivationFixture.h"
 #include "LocalHttpServer.h"
+#include "PngBytes.h"
 
 #include "cultivation/TechniqueEquipForm.h"
 #include "cultivation/TechniquesForm.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QPointer>
 #include <QTest>
 
@@ -216,13 +215,7 @@ TEST_F(TechniquesFormTest, EquipDialogStartsWithNothingChosen) {
 TEST_F(TechniquesFormTest, EquippedSlotsTakeTheIconsThatArriveLater) {
     LocalHttpServer icons{[](httplib::Server& server) {
         server.Get("/icon.png", [](const httplib::Request&, httplib::Response& response) {
-            QImage image(24, 24, QImage::Format_RGB32);
-            image.fill(Qt::darkGreen);
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-            response.set_content(bytes.toStdString(), "image/png");
+            response.set_content(pngBytes(24, 24), "image/png");
         });
     }};
     const QString link = QString::fromStdString(icons.url("/icon.png"));

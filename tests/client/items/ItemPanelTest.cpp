@@ -1,14 +1,13 @@
 #include "AccountFixture.h"
 #include "LocalHttpServer.h"
+#include "PngBytes.h"
 
 #include "app/BackgroundRequest.h"
 #include "items/ItemPanel.h"
 #include "world/MapWindow.h"
 
-#include <QBuffer>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -164,15 +163,10 @@ TEST_F(ItemPanelTest, ClosesOnEscapeOnItsMarkAndOnAClickElsewhere) {
 }
 
 TEST_F(ItemPanelTest, ReplyThirteenOpensThePanelWithItsPicture) {
-    QImage image(20, 20, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const std::string png = pngBytes(20, 20, Qt::blue);
     LocalHttpServer host([&png](httplib::Server& server) {
         server.Get("/sword.png", [&png](const httplib::Request&, httplib::Response& response) {
-            response.set_content(png.toStdString(), "image/png");
+            response.set_content(png, "image/png");
         });
     });
 

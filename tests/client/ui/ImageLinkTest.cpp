@@ -1,12 +1,11 @@
 #include "FakePeer.h"
 #include "LocalHttpServer.h"
+#include "PngBytes.h"
 #include "ModalWatcher.h"
 
 #include "ui/ImageLink.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
@@ -17,15 +16,6 @@ namespace {
 
 using qp::ui::ImageLink;
 
-std::string pngBytes(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 class ImageLinkTest : public ::testing::Test {
 protected:

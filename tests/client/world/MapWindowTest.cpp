@@ -1,12 +1,11 @@
 #include "LocalHttpServer.h"
+#include "PngBytes.h"
 #include "WorldFixture.h"
 
 #include "app/PanelLayout.h"
 #include "items/ResourceForm.h"
 #include "world/MapWindow.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -209,13 +208,7 @@ TEST_F(MapWindowTest, AreaGridWithABadSecondAreaStaysHidden) {
 // A place picture that arrives while the window is still small is drawn again at the size the
 // window takes later, not stretched from the small one.
 TEST_F(MapWindowTest, ThePlacePictureFollowsTheWindowsSize) {
-    QImage image(320, 200, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    const std::string png = bytes.toStdString();
+    const std::string png = pngBytes(320, 200);
     LocalHttpServer host([&](httplib::Server& server) {
         server.Get("/town.png", [&](const httplib::Request&, httplib::Response& r) { r.set_content(png, "image/png"); });
     });
@@ -233,15 +226,7 @@ TEST_F(MapWindowTest, ThePlacePictureFollowsTheWindowsSize) {
 }
 
 TEST_F(MapWindowTest, AreaGridFillsEachPictureAsItArrivesAndAreasAreChosen) {
-    auto png = [](const QColor& colour) {
-        QImage image(12, 8, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes.toStdString();
-    };
+    const auto png = [](const QColor& colour) { return pngBytes(12, 8, colour); };
     const std::string red = png(Qt::red);
     const std::string blue = png(Qt::blue);
     LocalHttpServer host([&](httplib::Server& server) {
