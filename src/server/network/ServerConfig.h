@@ -28,9 +28,9 @@ struct ServerConfig {
     std::chrono::milliseconds stopDeadline{10000};
     unsigned hashThreads = 0;    // 0: one per core
     unsigned networkThreads = 0; // the threads the connections are spread over; 0: one per core
-    // A busy network thread writes what the world sent at most this often, so that a connection
-    // at a crowded place gets the pushes of that time in one write (NetLoop, BusyTurn); 0: at
-    // once; nothing: set from the load.
+    // How long a connection's output waits before it is written, so that at a crowded place the
+    // pushes of that time go in one write (NetLoop, FlushSchedule, BusyTurn); 0: at once;
+    // nothing: set from the load (nothing while the server is quiet).
     std::optional<std::chrono::milliseconds> busyTurn;
     // How often the operator's settings and bans are looked up again (admin commands apply after it).
     std::chrono::milliseconds settingsCheckInterval{100};
