@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -58,7 +59,6 @@ struct Conn {
     framing::FrameAssembler collector; // messages of several frames (rare) go through it
     std::deque<Waiting> waiting;
     ByteSet out; // bytes the socket did not take yet
-    bool wantsOut = false;
 };
 
 struct Event {
@@ -77,9 +77,24 @@ struct Decoded {
     int64_t chatLine = -1; // the number our chat lines end with ("t123")
 };
 
+// Hashes the length and three slices of a body (its start, middle and end) instead of all of it:
+// distinct bodies of one length that agree there only share a bucket, and the lookup compares
+// whole bodies anyway. Hashing every byte of every received body took a tenth of this thread.
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const {
+        constexpr std::size_t SLICE = 16;
+        if (text.size() <= 3 * SLICE) {
+            return std::hash<std::string_view>{}(text);
+        }
+        char key[3 * SLICE + sizeof(std::size_t)];
+        const std::size_t size = text.size();
+        std::memcpy(key, text.data(), SLICE);
+        std::memcpy(key + SLICE, text.data() + size / 2, SLICE);
+        std::memcpy(key + 2 * SLICE, text.data() + size - SLICE, SLICE);
+        std::memcpy(key + 3 * SLICE, &size, sizeof size);
+        return std::hash<std::string_view>{}(std::string_view(key, sizeof key));
+    }
 };
 
 class Driver {
@@ -117,6 +132,7 @@ private:
     void connect(int player);
     void onWritable(int player);
     void onReadable(int player);
+    void take(int player, ByteView received);
     bool takeFrames(int player, ByteView bytes, std::size_t& used);
     void onMessage(int player, ByteView body);
     const Decoded& decode(ByteView body);
@@ -133,6 +149,7 @@ private:
     std::vector<int64_t> m_chatSent; // line number -> when it was sent
     std::vector<int> m_chatSpeaker;  // line number -> who said it
     std::vector<int> m_population;   // place -> players there
+    int64_t m_readAt = 0;            // when the read being taken apart came
     std::mt19937_64 m_random{20261213};
     int m_epoll = -1;
     int64_t m_start = 0;
@@ -161,11 +178,12 @@ void Driver::connect(int player) {
         return;
     }
     c.state = Conn::State::Connecting;
+    // Edge-triggered, both ways, for the connection's life: a socket is looked at when something
+    // came or room was made, and never again just because it was ready before.
     epoll_event e{};
-    e.events = EPOLLIN | EPOLLOUT;
+    e.events = EPOLLIN | EPOLLOUT | EPOLLET;
     e.data.u32 = static_cast<uint32_t>(player);
     ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, c.fd, &e);
-    c.wantsOut = true;
 }
 
 void Driver::close(int player) {
@@ -199,14 +217,7 @@ void Driver::write(int player, const ByteSet& bytes) {
         done = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     if (done < bytes.size()) {
-        c.out.append(bytes.data() + done, bytes.size() - done);
-        if (!c.wantsOut) {
-            c.wantsOut = true;
-            epoll_event e{};
-            e.events = EPOLLIN | EPOLLOUT;
-            e.data.u32 = static_cast<uint32_t>(player);
-            ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c.fd, &e);
-        }
+        c.out.append(bytes.data() + done, bytes.size() - done); // sent when the socket has room
     }
 }
 
@@ -247,38 +258,43 @@ void Driver::onWritable(int player) {
             c.out.erase(0, static_cast<std::size_t>(n));
         }
     }
-    if (c.out.empty() && c.wantsOut && c.state != Conn::State::Closed) {
-        c.wantsOut = false;
-        epoll_event e{};
-        e.events = EPOLLIN;
-        e.data.u32 = static_cast<uint32_t>(player);
-        ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c.fd, &e);
+}
+
+// Reads until a read comes back short: the socket was empty then, and whatever comes after
+// raises a new edge.
+void Driver::onReadable(int player) {
+    static char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::recv(m_conns[static_cast<std::size_t>(player)].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            close(player);
+            return;
+        }
+        if (n < 0) {
+            return;
+        }
+        m_readAt = nowNs(); // when the messages of this read arrived
+        take(player, ByteView(buffer, static_cast<std::size_t>(n)));
+        if (static_cast<std::size_t>(n) < sizeof buffer ||
+            m_conns[static_cast<std::size_t>(player)].state == Conn::State::Closed) {
+            return;
+        }
     }
 }
 
-void Driver::onReadable(int player) {
+void Driver::take(int player, ByteView received) {
     Conn& c = m_conns[static_cast<std::size_t>(player)];
-    static char buffer[1 << 16];
-    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-        close(player);
-        return;
-    }
-    if (n < 0) {
-        return;
-    }
-    if (inWindow(nowNs())) {
-        m_result.bytes += static_cast<uint64_t>(n);
+    if (inWindow(m_readAt)) {
+        m_result.bytes += received.size();
     }
     // Frames are taken where they lie in the buffer; only a frame cut by the read is copied.
     std::size_t used = 0;
     if (c.partial.empty()) {
-        const ByteView bytes(buffer, static_cast<std::size_t>(n));
-        if (takeFrames(player, bytes, used) && used < bytes.size()) {
-            c.partial.assign(bytes.substr(used));
+        if (takeFrames(player, received, used) && used < received.size()) {
+            c.partial.assign(received.substr(used));
         }
     } else {
-        c.partial.append(buffer, static_cast<std::size_t>(n));
+        c.partial.append(received.data(), received.size());
         const ByteSet bytes = std::move(c.partial);
         c.partial.clear();
         if (takeFrames(player, bytes, used) && used < bytes.size()) {
@@ -364,7 +380,7 @@ const Decoded& Driver::decode(ByteView body) {
 
 void Driver::onMessage(int player, ByteView body) {
     Conn& c = m_conns[static_cast<std::size_t>(player)];
-    const int64_t now = nowNs();
+    const int64_t now = m_readAt;
     const bool counted = inWindow(now);
     if (counted) {
         ++m_result.messages;
