@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     printLatency("backpack", r.backpack);
     printLatency("enter", r.enter);
     printLatency("own lag", r.ownLag);
+    printLatency("read gap", r.readGap);
     std::printf("  requests without a reply at the end: %llu\n", static_cast<unsigned long long>(r.unanswered));
     double total = 0;
     std::printf("  server CPU in the window (%% of one core):");

@@ -58,7 +58,8 @@ struct Conn {
     ByteSet partial;                   // received bytes of a frame not yet complete
     framing::FrameAssembler collector; // messages of several frames (rare) go through it
     std::deque<Waiting> waiting;
-    ByteSet out; // bytes the socket did not take yet
+    ByteSet out;        // bytes the socket did not take yet
+    int64_t lastRead = 0; // when a read last brought something
 };
 
 struct Event {
@@ -274,6 +275,11 @@ void Driver::onReadable(int player) {
             return;
         }
         m_readAt = nowNs(); // when the messages of this read arrived
+        Conn& c = m_conns[static_cast<std::size_t>(player)];
+        if (c.lastRead > 0 && inWindow(m_readAt)) {
+            m_result.readGap.add(static_cast<double>(m_readAt - c.lastRead) / 1e6);
+        }
+        c.lastRead = m_readAt;
         take(player, ByteView(buffer, static_cast<std::size_t>(n)));
         if (static_cast<std::size_t>(n) < sizeof buffer ||
             m_conns[static_cast<std::size_t>(player)].state == Conn::State::Closed) {
@@ -452,7 +458,9 @@ void Driver::entered(int player) {
                                          static_cast<double>(stay(c.place))),
              player, Kind::Move);
     schedule(now + uniform(10, 30), player, Kind::Chat);
-    schedule(now + uniform(60, 180), player, Kind::Backpack);
+    // The first look any time within two minutes (the mean gap), not after a full one: else no
+    // player looks during a window that ends within a minute of the last one entering.
+    schedule(now + uniform(0, 120), player, Kind::Backpack);
 }
 
 void Driver::fire(const Event& event) {

@@ -51,6 +51,9 @@ public:
         // How late this thread did what it had planned, in the window: its own lag, which also
         // delays its reading and so counts in the figures above.
         LatencyHistogram ownLag;
+        // Time between two reads that brought a player something, in the window: how often the
+        // server writes a connection (a message waits up to that long).
+        LatencyHistogram readGap;
         uint64_t chatLines = 0;   // sent in the window
         uint64_t messages = 0;    // received in the window (replies and pushes)
         uint64_t bytes = 0;       // received in the window

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <atomic>
 #include <future>
+#include <latch>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -241,6 +242,34 @@ TEST(NetworkLimits, AReaderThatReadsLateGetsEveryMessageInOrder) {
         }
         // A request is answered, though its answer waits for the turn.
         EXPECT_TRUE(reader->request("00", "0"));
+    }
+}
+
+// Under a busy turn, many more connections fall due together than one run of writes takes: the
+// rest follow in later runs, and every one is written although nothing else wakes the thread.
+TEST(NetworkLimits, EveryConnectionDueTogetherIsWritten) {
+    qp::server::ServerConfig config;
+    config.busyTurn = std::chrono::milliseconds(40);
+    config.networkThreads = 1;
+    config.limits.maxConnectionsPerAddress = 400;
+    TestServer server(config);
+    constexpr int BOTS = 300;
+    std::latch connected(BOTS);
+    std::promise<void> go;
+    const std::shared_future<void> start = go.get_future().share();
+    std::vector<std::future<bool>> answered;
+    for (int i = 0; i < BOTS; ++i) {
+        answered.push_back(std::async(std::launch::async, [&server, &connected, start] {
+            auto bot = server.connect(); // its session's answer waits for the turn too
+            connected.count_down();
+            start.wait();
+            return bot->request("00", "0").has_value();
+        }));
+    }
+    connected.wait();
+    go.set_value();
+    for (auto& answer : answered) {
+        EXPECT_TRUE(answer.get());
     }
 }
 

@@ -138,24 +138,35 @@ void NetLoop::flushDue(std::chrono::steady_clock::time_point now) {
     // Those due within a sixteenth of the turn go now too: fewer wake-ups of the thread.
     const auto turn = m_busyTurn.turn();
     const auto early = turn - turn / FLUSH_SLACK;
-    while (auto connection = m_flushes.nextDue(now, early)) {
+    for (int written = 0; written < FLUSHES_PER_RUN; ++written) {
+        const auto connection = m_flushes.nextDue(now, early);
+        if (!connection) {
+            break;
+        }
         (*connection)->flush();
     }
     const auto next = m_flushes.nextAt(early);
-    if (!next || m_flushTimerSet) {
+    if (!next || m_flushCallSet) {
         return;
     }
-    m_flushTimerSet = true;
-    m_flushTimer.expires_at(*next);
-    m_flushTimer.async_wait([this](const std::error_code& error) {
-        m_flushTimerSet = false;
+    m_flushCallSet = true;
+    const auto flushAgain = [this](const std::error_code& error = {}) {
+        m_flushCallSet = false;
         if (error) {
             return;
         }
         const auto start = std::chrono::steady_clock::now();
         flushDue(start);
         m_busyTurn.worked(start, std::chrono::steady_clock::now());
-    });
+    };
+    if (*next <= now) {
+        // More are due: they go after what is waiting for the thread already (requests read,
+        // batches to take), so that a long round of writes holds none of them up.
+        asio::post(m_io, [flushAgain] { flushAgain(); });
+        return;
+    }
+    m_flushTimer.expires_at(*next);
+    m_flushTimer.async_wait(flushAgain);
 }
 
 void NetLoop::pauseReading(std::shared_ptr<Connection> connection) {

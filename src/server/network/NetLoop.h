@@ -84,6 +84,9 @@ public:
     // A connection's output goes out up to this part of the busy turn before it is due, together
     // with others', instead of waking the thread for each.
     static constexpr int FLUSH_SLACK = 16;
+    // Connections written in one go (about a millisecond); when more are due, the rest follow
+    // after the requests and batches that came meanwhile.
+    static constexpr int FLUSHES_PER_RUN = 64;
 
     NetLoop(unsigned index, asio::io_context& world, std::optional<std::chrono::milliseconds> busyTurn,
             OutputBacklog& backlog);
@@ -157,7 +160,7 @@ private:
     std::vector<std::shared_ptr<Connection>> m_toFlush; // at the end of this batch
     FlushSchedule<std::shared_ptr<Connection>> m_flushes; // the busy turn after their first message
     asio::steady_timer m_flushTimer{m_io};
-    bool m_flushTimerSet = false;
+    bool m_flushCallSet = false; // the timer or a posted call runs flushDue again
     std::vector<std::shared_ptr<Connection>> m_paused; // waiting to read
     std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;
 };
