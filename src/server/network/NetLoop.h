@@ -79,8 +79,10 @@ public:
         }
     };
 
-    // While busy, how many batches a thread takes from the world in one busy turn.
-    static constexpr int TAKES_PER_TURN = 8;
+    // While busy, how many batches a thread takes from the world in one busy turn. A message
+    // waits for its batch's take before it waits for its connection's write; a take costs little
+    // (the writes are what cost), so takes come often.
+    static constexpr int TAKES_PER_TURN = 32;
     // A connection's output goes out up to this part of the busy turn before it is due, together
     // with others', instead of waking the thread for each.
     static constexpr int FLUSH_SLACK = 16;
