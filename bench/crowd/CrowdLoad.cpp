@@ -133,6 +133,7 @@ private:
     void connect(int player);
     void onWritable(int player);
     void onReadable(int player);
+    // What one read brought `player`: its complete frames are handled, the rest is kept.
     void take(int player, ByteView received);
     bool takeFrames(int player, ByteView bytes, std::size_t& used);
     void onMessage(int player, ByteView body);
