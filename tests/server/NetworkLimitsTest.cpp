@@ -209,15 +209,18 @@ TEST(NetworkLimits, AReaderThatDoesNotReadIsDropped) {
 
 // A reader that reads only after its socket filled gets every message, whole and in order: the
 // rest of a write waits for room, and one gathered write takes at most so many pieces. Alike when
-// a busy turn holds each connection's output back before it is written.
+// a busy turn holds each connection's output back before it is written. Meanwhile the thread
+// writes another connection too (its writes are built where the rest of the first one was).
 TEST(NetworkLimits, AReaderThatReadsLateGetsEveryMessageInOrder) {
     for (const auto turn : {std::chrono::milliseconds(0), std::chrono::milliseconds(40)}) {
         SCOPED_TRACE("busy turn " + std::to_string(turn.count()) + " ms");
         qp::server::ServerConfig config;
         config.limits.maxQueuedOutputBytes = 64 * 1024 * 1024;
         config.busyTurn = turn;
+        config.networkThreads = 1;
         TestServer server(config);
         auto reader = server.loggedIn("alice");
+        auto other = server.loggedIn("bob");
         // Digits at random: they do not compress much, so the socket buffers fill. Now and then a
         // line longer than one frame, framed for the connection alone, between the others.
         std::mt19937 random(7);
@@ -230,15 +233,26 @@ TEST(NetworkLimits, AReaderThatReadsLateGetsEveryMessageInOrder) {
         };
         constexpr int COUNT = 3000;
         std::vector<ByteSet> sent;
+        // Now and then a burst of short notes to the other connection: a write of many pieces.
+        constexpr int NOTES_EVERY = 100;
+        constexpr int NOTES = 20;
+        std::vector<ByteSet> notes;
         for (int i = 0; i < COUNT; ++i) {
             sent.push_back(line(i));
             server.server().push(reader->playerId(), "02", sent.back());
+            for (int k = 0; i % NOTES_EVERY == 0 && k < NOTES; ++k) {
+                notes.push_back("note " + std::to_string(i) + "." + std::to_string(k));
+                server.server().push(other->playerId(), "02", notes.back());
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (int i = 0; i < COUNT; ++i) {
             const auto push = reader->awaitPush("02", std::chrono::seconds(10));
             ASSERT_TRUE(push) << "push " << i << " did not come";
             ASSERT_EQ(*push, sent[static_cast<std::size_t>(i)]) << "push " << i;
+        }
+        for (const ByteSet& note : notes) {
+            ASSERT_EQ(other->awaitPush("02", std::chrono::seconds(10)), note);
         }
         // A request is answered, though its answer waits for the turn.
         EXPECT_TRUE(reader->request("00", "0"));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -343,71 +344,111 @@ void Connection::flush() {
         return;
     }
     m_writing.swap(m_queued);
-    // Room for this write; what a burst made it grow to is not kept.
-    if (m_buffers.capacity() > std::max<std::size_t>(128, 8 * m_writing.pieces.size())) {
-        m_buffers = {};
-    }
-    m_buffers.clear();
+    NetLoop::WriteRoom& room = m_loop.writeRoom();
+    room.prefixes.clear();
+    room.buffers.clear();
     // The frame headers and tags, all in one buffer, before any address into it is taken.
     for (Piece& piece : m_writing.pieces) {
         if (piece.number != 0) {
             const auto digits = framing::numberDigits(piece.number);
-            piece.prefixAt = static_cast<uint32_t>(m_writing.prefixes.size());
-            framing::appendSingleFramePrefix(m_writing.prefixes, ByteView(digits.data(), digits.size()),
+            piece.prefixAt = static_cast<uint32_t>(room.prefixes.size());
+            framing::appendSingleFramePrefix(room.prefixes, ByteView(digits.data(), digits.size()),
                                              piece.body->bytes().size());
-            piece.prefixBytes = static_cast<uint16_t>(m_writing.prefixes.size() - piece.prefixAt);
+            piece.prefixBytes = static_cast<uint16_t>(room.prefixes.size() - piece.prefixAt);
         }
     }
     for (const Piece& piece : m_writing.pieces) {
         if (piece.prefixBytes > 0) {
-            m_buffers.push_back({m_writing.prefixes.data() + piece.prefixAt, piece.prefixBytes});
+            room.buffers.push_back({room.prefixes.data() + piece.prefixAt, piece.prefixBytes});
         }
-        m_buffers.push_back({const_cast<char*>(piece.body->bytes().data()), piece.body->bytes().size()});
+        room.buffers.push_back({const_cast<char*>(piece.body->bytes().data()), piece.body->bytes().size()});
     }
-    m_bufferAt = 0;
-    if (writeSome() && m_stopping) {
+    std::size_t at = 0;
+    const Sent sent = sendGathered(room.buffers, at);
+    if (sent == Sent::Part) {
+        keepRest(room, at);
+    }
+    if (afterSend(sent) && m_stopping) {
         closeWhenIdle();
     }
 }
 
-// Gathered writes of what is left of m_writing, at once, each of up to MAX_GATHERED pieces
-// (Asio's own gathered write stops at 64 and finishes the rest through a completion handler);
-// once the socket takes less than it was offered, it is full: the rest waits until it has room.
-// True when everything was written.
-bool Connection::writeSome() {
+// Gathered writes of `buffers` from `at` on, at once, each of up to MAX_GATHERED pieces (Asio's
+// own gathered write stops at 64 and finishes the rest through a completion handler); once the
+// socket takes less than it was offered, it is full: `at` and the piece there say where the rest
+// begins.
+Connection::Sent Connection::sendGathered(std::vector<iovec>& buffers, std::size_t& at) {
     const int fd = m_socket.native_handle();
-    while (m_bufferAt < m_buffers.size()) {
-        const std::size_t end = std::min(m_buffers.size(), m_bufferAt + MAX_GATHERED);
+    while (at < buffers.size()) {
+        const std::size_t end = std::min(buffers.size(), at + MAX_GATHERED);
         msghdr message{};
-        message.msg_iov = m_buffers.data() + m_bufferAt;
-        message.msg_iovlen = end - m_bufferAt;
+        message.msg_iov = buffers.data() + at;
+        message.msg_iovlen = end - at;
         const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) {
             continue;
         }
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            m_writing.clear();
-            close();
-            return false;
+            return Sent::Failed;
         }
         std::size_t left = sent < 0 ? 0 : static_cast<std::size_t>(sent);
-        while (left > 0 && left >= m_buffers[m_bufferAt].iov_len) {
-            left -= m_buffers[m_bufferAt].iov_len;
-            ++m_bufferAt;
+        while (left > 0 && left >= buffers[at].iov_len) {
+            left -= buffers[at].iov_len;
+            ++at;
         }
         if (left > 0) {
-            iovec& partly = m_buffers[m_bufferAt];
+            iovec& partly = buffers[at];
             partly.iov_base = static_cast<char*>(partly.iov_base) + left;
             partly.iov_len -= left;
         }
-        if (m_bufferAt < end) {
-            waitForRoom();
-            return false;
+        if (at < end) {
+            return Sent::Part;
         }
     }
-    settle(m_writing.charge);
-    m_writing.clear();
-    return true;
+    return Sent::All;
+}
+
+// The socket is full: what is left of the write moves from the loop's room into the connection,
+// its headers with it, until the socket has room again.
+void Connection::keepRest(const NetLoop::WriteRoom& room, std::size_t at) {
+    m_writing.prefixes.assign(room.prefixes);
+    const auto roomStart = reinterpret_cast<std::uintptr_t>(room.prefixes.data());
+    const auto roomEnd = roomStart + room.prefixes.size();
+    m_buffers.assign(room.buffers.begin() + static_cast<std::ptrdiff_t>(at), room.buffers.end());
+    for (iovec& buffer : m_buffers) {
+        const auto base = reinterpret_cast<std::uintptr_t>(buffer.iov_base);
+        if (base >= roomStart && base < roomEnd) {
+            buffer.iov_base = m_writing.prefixes.data() + (base - roomStart);
+        }
+    }
+    m_bufferAt = 0;
+}
+
+// True when everything was written; otherwise the connection is closed (the socket failed) or
+// waits for room.
+bool Connection::afterSend(Sent sent) {
+    switch (sent) {
+    case Sent::All:
+        settle(m_writing.charge);
+        m_writing.clear();
+        if (m_buffers.capacity() > 0) {
+            m_buffers = {}; // the rest of a write the socket did not take whole is out
+        }
+        return true;
+    case Sent::Failed:
+        m_writing.clear();
+        close();
+        return false;
+    case Sent::Part:
+        waitForRoom();
+        return false;
+    }
+    return false;
+}
+
+// The rest of a write the socket did not take whole.
+bool Connection::writeSome() {
+    return afterSend(sendGathered(m_buffers, m_bufferAt));
 }
 
 void Connection::waitForRoom() {

@@ -89,6 +89,11 @@ private:
     void queue(LoopBytes& body, std::size_t charge);
     // The loop's thread: `charge` of the output asked for is written or let go.
     void settle(std::size_t charge);
+    // How a gathered write went: all written, the rest waits for room, or the socket failed.
+    enum class Sent { All, Part, Failed };
+    Sent sendGathered(std::vector<iovec>& buffers, std::size_t& at);
+    bool afterSend(Sent sent);
+    void keepRest(const NetLoop::WriteRoom& room, std::size_t at);
     bool writeSome();
     void waitForRoom();
     void closeWhenIdle();
@@ -170,7 +175,9 @@ private:
     std::size_t m_outputSettled = 0;
     Output m_queued;  // waiting for the socket
     Output m_writing; // what the socket is writing now
-    std::vector<iovec> m_buffers; // m_writing's pieces, for the socket; written up to m_bufferAt
+    // What is left of a write the socket did not take whole (in m_writing), written up to
+    // m_bufferAt; empty otherwise (a write is built in the loop's room).
+    std::vector<iovec> m_buffers;
     std::size_t m_bufferAt = 0;
     asio::ip::tcp::socket m_socket;
     ByteBudget& m_inputBudget;

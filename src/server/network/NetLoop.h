@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/uio.h>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -119,6 +120,16 @@ public:
     // The loop's own thread: writes `connection`'s queued output once the current batch is done.
     void flushSoon(Connection* connection);
 
+    // Where a connection builds its write (the frame headers and tags, the addresses of the
+    // pieces): one room for the thread, which stays in the cache, instead of each connection's
+    // own, which the thread has not touched since that connection's last write. A write the
+    // socket does not take whole moves what is left into the connection (Connection::keepRest).
+    struct WriteRoom {
+        ByteSet prefixes;
+        std::vector<iovec> buffers;
+    };
+    WriteRoom& writeRoom() { return m_writeRoom; }
+
     // The loop's own thread: whether its connections are to read now; a connection that is not
     // waits in the loop until resumeReading() (posted by the backlog once it is down again).
     bool mayRead() const { return !m_backlog.full(); }
@@ -162,7 +173,8 @@ private:
     std::vector<std::shared_ptr<Connection>> m_toFlush; // at the end of this batch
     FlushSchedule<std::shared_ptr<Connection>> m_flushes; // the busy turn after their first message
     asio::steady_timer m_flushTimer{m_io};
-    bool m_flushCallSet = false; // the timer or a posted call runs flushDue again
+    bool m_flushCallSet = false;
+    WriteRoom m_writeRoom; // the timer or a posted call runs flushDue again
     std::vector<std::shared_ptr<Connection>> m_paused; // waiting to read
     std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;
 };
