@@ -117,7 +117,7 @@ private:
     };
     struct Output {
         std::vector<Piece> pieces;
-        ByteSet prefixes;
+        ByteSet prefixes; // the frame headers of a write the socket did not take whole (keepRest)
         std::size_t charge = 0; // what the pieces count against the cap (Delivery::outputBytes)
         Output() = default;
         Output(const Output&) = delete;
