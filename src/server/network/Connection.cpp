@@ -411,14 +411,14 @@ Connection::Sent Connection::sendGathered(std::vector<iovec>& buffers, std::size
 // The socket is full: what is left of the write moves from the loop's room into the connection,
 // its headers with it, until the socket has room again.
 void Connection::keepRest(const NetLoop::WriteRoom& room, std::size_t at) {
-    m_writing.prefixes.assign(room.prefixes);
+    m_restPrefixes.assign(room.prefixes);
     const auto roomStart = reinterpret_cast<std::uintptr_t>(room.prefixes.data());
     const auto roomEnd = roomStart + room.prefixes.size();
     m_buffers.assign(room.buffers.begin() + static_cast<std::ptrdiff_t>(at), room.buffers.end());
     for (iovec& buffer : m_buffers) {
         const auto base = reinterpret_cast<std::uintptr_t>(buffer.iov_base);
         if (base >= roomStart && base < roomEnd) {
-            buffer.iov_base = m_writing.prefixes.data() + (base - roomStart);
+            buffer.iov_base = m_restPrefixes.data() + (base - roomStart);
         }
     }
     m_bufferAt = 0;
@@ -432,7 +432,9 @@ bool Connection::afterSend(Sent sent) {
         settle(m_writing.charge);
         m_writing.clear();
         if (m_buffers.capacity() > 0) {
-            m_buffers = {}; // the rest of a write the socket did not take whole is out
+            // The rest of a write the socket did not take whole is out.
+            m_buffers = {};
+            m_restPrefixes = {};
         }
         return true;
     case Sent::Failed:

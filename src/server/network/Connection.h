@@ -111,13 +111,12 @@ private:
     // together); 0 when the body is framed already (a message longer than one frame).
     struct Piece {
         LoopBytes* body = nullptr; // retained by the piece
-        uint32_t prefixAt = 0;     // the frame header and tags in front of it, in the prefixes
+        uint32_t prefixAt = 0;     // the frame header and tags in front of it, in the write's headers
         uint16_t prefixBytes = 0;
         uint16_t number = 0;
     };
     struct Output {
         std::vector<Piece> pieces;
-        ByteSet prefixes; // the frame headers of a write the socket did not take whole (keepRest)
         std::size_t charge = 0; // what the pieces count against the cap (Delivery::outputBytes)
         Output() = default;
         Output(const Output&) = delete;
@@ -125,7 +124,6 @@ private:
         ~Output() { clear(); }
         void swap(Output& other) noexcept {
             pieces.swap(other.pieces);
-            prefixes.swap(other.prefixes);
             std::swap(charge, other.charge);
         }
         // Lets go of the pieces (on the loop's thread: they are counted there).
@@ -140,10 +138,8 @@ private:
             constexpr std::size_t KEPT_PIECES = 64;
             if (pieces.capacity() > std::max(KEPT_PIECES, 4 * pieces.size())) {
                 pieces = {};
-                prefixes = {};
             } else {
                 pieces.clear();
-                prefixes.clear();
             }
             charge = 0;
         }
@@ -176,9 +172,11 @@ private:
     Output m_queued;  // waiting for the socket
     Output m_writing; // what the socket is writing now
     // What is left of a write the socket did not take whole (in m_writing), written up to
-    // m_bufferAt; empty otherwise (a write is built in the loop's room).
+    // m_bufferAt, and the write's frame headers it points into; empty otherwise (a write is built
+    // in the loop's room).
     std::vector<iovec> m_buffers;
     std::size_t m_bufferAt = 0;
+    ByteSet m_restPrefixes;
     asio::ip::tcp::socket m_socket;
     ByteBudget& m_inputBudget;
     std::size_t m_inputTaken = 0; // this connection's share of the input budget

@@ -173,8 +173,8 @@ private:
     std::vector<std::shared_ptr<Connection>> m_toFlush; // at the end of this batch
     FlushSchedule<std::shared_ptr<Connection>> m_flushes; // the busy turn after their first message
     asio::steady_timer m_flushTimer{m_io};
-    bool m_flushCallSet = false;
-    WriteRoom m_writeRoom; // the timer or a posted call runs flushDue again
+    bool m_flushCallSet = false; // the timer or a posted call runs flushDue again
+    WriteRoom m_writeRoom;
     std::vector<std::shared_ptr<Connection>> m_paused; // waiting to read
     std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;
 };
