@@ -28,7 +28,8 @@ LogThrottle g_deadlineLog;
 
 Connection::Connection(asio::ip::tcp::socket socket, std::string address, NetLoop& loop, RequestRouter& router,
                        Limits limits, ByteBudget& inputBudget, std::function<void(Connection&)> onClosed)
-    : m_loop(loop), m_router(router), m_limits(limits), m_socket(std::move(socket)), m_inputBudget(inputBudget),
+    : m_outputCap(limits.network.maxQueuedOutputBytes), m_loop(loop), m_router(router), m_limits(limits),
+      m_socket(std::move(socket)), m_inputBudget(inputBudget),
       m_onClosed(std::move(onClosed)), m_deadlineTimer(m_socket.get_executor()) {
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
@@ -67,11 +68,11 @@ bool Connection::mayAsk(std::size_t bytes) {
         return false;
     }
     m_outputAsked += bytes;
-    if (m_outputAsked - m_outputDoneSeen <= m_limits.network.maxQueuedOutputBytes) {
+    if (m_outputAsked - m_outputDoneSeen <= m_outputCap) {
         return true; // what waits is no more than this (the loop's count only grows)
     }
     m_outputDoneSeen = m_outputDone.load(std::memory_order_relaxed);
-    if (m_outputAsked - m_outputDoneSeen <= m_limits.network.maxQueuedOutputBytes) {
+    if (m_outputAsked - m_outputDoneSeen <= m_outputCap) {
         return true;
     }
     g_limitLog.warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",

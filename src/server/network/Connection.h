@@ -70,6 +70,13 @@ public:
     // queued.
     void take(NetLoop::Delivery& delivery);
     void takeShared(LoopBytes& wire, std::size_t charge);
+    // The loop's thread: asks for what takeShared reads, a few recipients ahead of it (the list
+    // of pieces once the line that points to it is there).
+    void prefetchForTake() const {
+        __builtin_prefetch(&m_open);
+        __builtin_prefetch(&m_flushSoon, 1);
+    }
+    void prefetchPieces() const { __builtin_prefetch(m_queued.pieces.data() + m_queued.pieces.size(), 1); }
     void flush();
     // Reads on, unless the loop holds its readers back (NetLoop::mayRead).
     void readMore();
@@ -147,21 +154,24 @@ private:
 
     // A push to a crowd touches a few fields of each recipient on each thread: those the world
     // writes, those the loop writes and the flag both read lie on lines of their own, so that a
-    // write on one thread does not take the other thread's line away.
+    // write on one thread does not take the other thread's line away. What the world reads and
+    // writes for a push (the bases' fields, the counters below, m_open and m_loop) lies within
+    // the object's first Peer::PUSH_BYTES, which a walk over a crowd asks for ahead.
     //
+    // The world's thread, on the line the bases' fields end on. The output cap
+    // (Delivery::outputBytes): what the world asked; past the cap nothing more is queued.
+    std::size_t m_outputAsked = 0;
+    bool m_outputDropped = false;
+    // m_outputDone as the world last read it (it only grows): read again only when the cap
+    // looks exceeded, so that a push does not take the loop's line each time.
+    std::size_t m_outputDoneSeen = 0;
+    std::size_t m_outputCap; // Limits::network.maxQueuedOutputBytes
     // Read on both threads, written once (at close).
     alignas(64) std::atomic<bool> m_open{true};
     // Read on both threads, set when made.
     NetLoop& m_loop;
     RequestRouter& m_router;
     Limits m_limits;
-    // The world's thread. The output cap (Delivery::outputBytes): what the world asked; past the
-    // cap nothing more is queued.
-    alignas(64) std::size_t m_outputAsked = 0;
-    bool m_outputDropped = false;
-    // m_outputDone as the world last read it (it only grows): read again only when the cap
-    // looks exceeded, so that a push does not take the loop's line each time.
-    std::size_t m_outputDoneSeen = 0;
     // What the socket took or was let go: the loop counts, the world reads.
     alignas(64) std::atomic<std::size_t> m_outputDone{0};
     // The loop's thread.

@@ -114,8 +114,15 @@ void NetLoop::take() {
         if (delivery.op == Delivery::Op::Many) {
             const std::size_t charge = Delivery::charge(delivery.shared->size());
             LoopBytes* wire = LoopBytes::hold(std::move(delivery.shared));
-            for (Connection* connection : delivery.many) {
-                connection->takeShared(*wire, charge);
+            const std::vector<Connection*>& many = delivery.many;
+            for (std::size_t i = 0; i < many.size(); ++i) {
+                if (i + PREFETCH_AHEAD < many.size()) {
+                    many[i + PREFETCH_AHEAD]->prefetchForTake();
+                }
+                if (i + PREFETCH_AHEAD / 2 < many.size()) {
+                    many[i + PREFETCH_AHEAD / 2]->prefetchPieces();
+                }
+                many[i]->takeShared(*wire, charge);
             }
             wire->release();
         } else {

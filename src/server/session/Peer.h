@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,19 @@ public:
     // Requests being worked on (a reply still to come); a stopping server waits for them.
     virtual void beginRequest() = 0;
     virtual void endRequest() = 0;
+
+    // What a push to a peer reads and counts lies in its first few cache lines (a connection
+    // keeps it there). A walk over a crowd asks for them a few recipients ahead, so that the
+    // memory's answers overlap instead of coming one after the other.
+    static constexpr std::size_t PUSH_BYTES = 192;
+    static void prefetchForPush(const Peer* peer) {
+        if (peer != nullptr) {
+            const char* at = reinterpret_cast<const char*>(peer);
+            for (std::size_t line = 0; line < PUSH_BYTES; line += 64) {
+                __builtin_prefetch(at + line, 1);
+            }
+        }
+    }
 
     // The world's thread only.
     const std::shared_ptr<Session>& session() const { return m_session; }

@@ -285,7 +285,12 @@ void Presence::pushToPlace(const std::string& place, ByteView code, ByteView dat
         return;
     }
     LazyPush push(code, data, m_sealLevel);
-    for (const Member& member : here->second) {
+    const std::vector<Member>& members = here->second;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i + PREFETCH_AHEAD < members.size()) {
+            Peer::prefetchForPush(members[i + PREFETCH_AHEAD].peer);
+        }
+        const Member& member = members[i];
         if (member.peer != nullptr && member.id != except) {
             const SharedBytes* wire = push.wire();
             if (wire == nullptr) {
