@@ -254,13 +254,29 @@ TEST(NetworkLimits, AReaderThatReadsLateGetsEveryMessageInOrder) {
         for (const ByteSet& note : notes) {
             ASSERT_EQ(other->awaitPush("02", std::chrono::seconds(10)), note);
         }
-        // A request is answered, though its answer waits for the turn.
+        // A request is answered.
         EXPECT_TRUE(reader->request("00", "0"));
     }
 }
 
-// Under a busy turn, many more connections fall due together than one run of writes takes: the
-// rest follow in later runs, and every one is written although nothing else wakes the thread.
+// An answer does not wait for the busy turn, which is there to gather pushes: it goes out right
+// after the batch that brought it, and takes along what was queued before it, in order.
+TEST(NetworkLimits, AnAnswerDoesNotWaitForTheBusyTurn) {
+    qp::server::ServerConfig config;
+    config.busyTurn = std::chrono::seconds(2);
+    config.networkThreads = 1;
+    TestServer server(config);
+    auto player = server.loggedIn("alice"); // each of its answers would have waited the turn
+    server.server().push(player->playerId(), "02", "a note for later");
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(player->request("00", "0"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_EQ(player->awaitPush("02", std::chrono::milliseconds(0)), "a note for later");
+}
+
+// Under a busy turn, many more connections are to be written together than one run of writes
+// takes (here answers, which go right after their batch): the rest follow in later runs, and
+// every one is written although nothing else wakes the thread.
 TEST(NetworkLimits, EveryConnectionDueTogetherIsWritten) {
     qp::server::ServerConfig config;
     config.busyTurn = std::chrono::milliseconds(40);
@@ -274,7 +290,7 @@ TEST(NetworkLimits, EveryConnectionDueTogetherIsWritten) {
     std::vector<std::future<bool>> answered;
     for (int i = 0; i < BOTS; ++i) {
         answered.push_back(std::async(std::launch::async, [&server, &connected, start] {
-            auto bot = server.connect(); // its session's answer waits for the turn too
+            auto bot = server.connect();
             connected.count_down();
             start.wait();
             return bot->request("00", "0").has_value();

@@ -85,7 +85,9 @@ bool Connection::mayAsk(std::size_t bytes) {
 void Connection::send(ByteView cls, ByteView code, ByteView data) {
     if (isOpen()) {
         // Sealed (compressed) on the network thread, not the world's.
-        ask(NetLoop::Delivery::Op::Plain, {}, envelope::buildPlain(cls, code, data, std::nullopt));
+        // Pushes gather over the busy turn; answers and the session's messages go at once.
+        const auto op = cls == envelope::CLASS_PUSH ? NetLoop::Delivery::Op::Plain : NetLoop::Delivery::Op::Reply;
+        ask(op, {}, envelope::buildPlain(cls, code, data, std::nullopt));
     }
 }
 
@@ -129,6 +131,7 @@ void Connection::take(NetLoop::Delivery& delivery) {
         }
         return;
     case Op::Plain:
+    case Op::Reply:
         if (m_open) {
             const std::size_t charge = delivery.outputBytes();
             ByteSet wire = envelope::seal(delivery.plain, m_limits.sealLevel);
@@ -138,7 +141,7 @@ void Connection::take(NetLoop::Delivery& delivery) {
                 return;
             }
             LoopBytes* sealed = LoopBytes::hold(std::make_shared<const ByteSet>(std::move(wire)));
-            queue(*sealed, charge);
+            queue(*sealed, charge, delivery.op == Op::Reply);
             sealed->release();
         }
         return;
@@ -320,7 +323,7 @@ void Connection::handle(framing::AssemblerEvent& event) {
     }
 }
 
-void Connection::queue(LoopBytes& body, std::size_t charge) {
+void Connection::queue(LoopBytes& body, std::size_t charge, bool urgent) {
     Piece piece;
     if (framing::fitsOneFrame(body.bytes().size())) {
         piece.number = static_cast<uint16_t>(m_numbers.advance());
@@ -333,7 +336,12 @@ void Connection::queue(LoopBytes& body, std::size_t charge) {
     m_queued.charge += charge;
     m_queued.pieces.push_back(piece);
     // The cap was checked when the world asked (ask).
-    if (!m_flushSoon) {
+    if (urgent) {
+        if (!m_flushUrgent) {
+            m_flushUrgent = true;
+            m_loop.flushUrgent(this);
+        }
+    } else if (!m_flushSoon) {
         m_flushSoon = true;
         m_loop.flushSoon(this);
     }
@@ -341,6 +349,7 @@ void Connection::queue(LoopBytes& body, std::size_t charge) {
 
 void Connection::flush() {
     m_flushSoon = false;
+    m_flushUrgent = false;
     if (!m_open || m_writeInFlight || m_queued.pieces.empty()) {
         return;
     }

@@ -92,8 +92,9 @@ private:
     bool mayAsk(std::size_t bytes);
     void onRead(const std::error_code& error, std::size_t bytes);
     void handle(framing::AssemblerEvent& event);
-    // `body` is retained for as long as it is queued or being written.
-    void queue(LoopBytes& body, std::size_t charge);
+    // `body` is retained for as long as it is queued or being written. `urgent`: an answer,
+    // written right after the batch (NetLoop::flushUrgent) instead of the busy turn later.
+    void queue(LoopBytes& body, std::size_t charge, bool urgent = false);
     // The loop's thread: `charge` of the output asked for is written or let go.
     void settle(std::size_t charge);
     // How a gathered write went: all written, the rest waits for room, or the socket failed.
@@ -176,6 +177,7 @@ private:
     alignas(64) std::atomic<std::size_t> m_outputDone{0};
     // The loop's thread.
     alignas(64) bool m_flushSoon = false;
+    bool m_flushUrgent = false;
     bool m_writeInFlight = false;
     framing::MessageNumbers m_numbers;
     std::size_t m_outputSettled = 0;

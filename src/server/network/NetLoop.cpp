@@ -146,13 +146,19 @@ void NetLoop::flushDue(std::chrono::steady_clock::time_point now) {
     const auto turn = m_busyTurn.turn();
     const auto early = turn - turn / FLUSH_SLACK;
     for (int written = 0; written < FLUSHES_PER_RUN; ++written) {
+        if (!m_urgent.empty()) {
+            const auto connection = std::move(m_urgent.front());
+            m_urgent.pop_front();
+            connection->flush();
+            continue;
+        }
         const auto connection = m_flushes.nextDue(now, early);
         if (!connection) {
             break;
         }
         (*connection)->flush();
     }
-    const auto next = m_flushes.nextAt(early);
+    const auto next = m_urgent.empty() ? m_flushes.nextAt(early) : std::optional(now);
     if (!next || m_flushCallSet) {
         return;
     }
@@ -193,6 +199,16 @@ void NetLoop::flushSoon(Connection* connection) {
         connection->flush();
     } else if (m_busyTurn.turn() > BusyTurn::Duration::zero()) {
         m_flushes.add(connection->shared_from_this(), m_lastTaken);
+    } else {
+        m_toFlush.push_back(connection->shared_from_this());
+    }
+}
+
+void NetLoop::flushUrgent(Connection* connection) {
+    if (!m_inDrain) {
+        connection->flush();
+    } else if (m_busyTurn.turn() > BusyTurn::Duration::zero()) {
+        m_urgent.push_back(connection->shared_from_this()); // flushDue runs after the batch
     } else {
         m_toFlush.push_back(connection->shared_from_this());
     }

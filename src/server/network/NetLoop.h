@@ -7,6 +7,7 @@
 #include "server/session/Peer.h"
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,7 +36,8 @@ class Connection;
 // (FlushSchedule), so that at a crowded place it gets the pushes of that time in one write
 // instead of one write each (the cost of a crowd is in the number of writes); the writes of the
 // connections spread over the turn. Batches are then taken a few times a turn. A quiet server
-// answers at once.
+// answers at once. An answer (anything but a push) is not held for the turn: its connection is
+// written right after the batch that brought it, with whatever waited there before it.
 //
 // What waits for the network threads is bounded (OutputBacklog): past the cap its connections
 // read no more until the backlog is down to half, then they go on.
@@ -47,6 +49,7 @@ public:
             Shared, // write `shared` (sealed already)
             Many,   // write `shared` to each of `many`
             Plain,  // seal `plain` here, then write it
+            Reply,  // as Plain, written without waiting for the busy turn (an answer, not a push)
             Begin,  // a request in hand more
             End,    // a request in hand less
             Routed, // the world took a message the connection passed on
@@ -73,6 +76,7 @@ public:
             case Op::Shared:
                 return charge(shared->size());
             case Op::Plain:
+            case Op::Reply:
                 return charge(plain.size());
             default:
                 return 0;
@@ -119,8 +123,13 @@ public:
     void remove(Connection* connection);
     std::vector<std::shared_ptr<Connection>> connections() const;
 
-    // The loop's own thread: writes `connection`'s queued output once the current batch is done.
+    // The loop's own thread: writes `connection`'s queued output once the current batch is done
+    // (the busy turn after its first message, while busy).
     void flushSoon(Connection* connection);
+    // The loop's own thread: as flushSoon, but right after the batch also while busy: a request's
+    // answer, which its player waits for, does not wait for the turn (and takes along what waits
+    // with it). Such writes go in the runs of flushDue, before those that are due.
+    void flushUrgent(Connection* connection);
 
     // Where a connection builds its write (the frame headers and tags, the addresses of the
     // pieces): one room for the thread, which stays in the cache, instead of each connection's
@@ -174,6 +183,7 @@ private:
     bool m_inDrain = false;
     std::vector<std::shared_ptr<Connection>> m_toFlush; // at the end of this batch
     FlushSchedule<std::shared_ptr<Connection>> m_flushes; // the busy turn after their first message
+    std::deque<std::shared_ptr<Connection>> m_urgent;     // answers to write in the next runs
     asio::steady_timer m_flushTimer{m_io};
     bool m_flushCallSet = false; // the timer or a posted call runs flushDue again
     WriteRoom m_writeRoom;
