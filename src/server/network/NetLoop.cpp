@@ -116,11 +116,14 @@ void NetLoop::take() {
             LoopBytes* wire = LoopBytes::hold(std::move(delivery.shared));
             const std::vector<Connection*>& many = delivery.many;
             for (std::size_t i = 0; i < many.size(); ++i) {
-                if (i + PREFETCH_AHEAD < many.size()) {
-                    many[i + PREFETCH_AHEAD]->prefetchForTake();
+                // Connections as far ahead as the world's walk asks (Peer::PREFETCH_AHEAD); their
+                // lists of pieces half as far, once the line that points to them is there.
+                constexpr std::size_t AHEAD = Peer::PREFETCH_AHEAD;
+                if (i + AHEAD < many.size()) {
+                    many[i + AHEAD]->prefetchForTake();
                 }
-                if (i + PREFETCH_AHEAD / 2 < many.size()) {
-                    many[i + PREFETCH_AHEAD / 2]->prefetchPieces();
+                if (i + AHEAD / 2 < many.size()) {
+                    many[i + AHEAD / 2]->prefetchPieces();
                 }
                 many[i]->takeShared(*wire, charge);
             }

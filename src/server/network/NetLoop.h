@@ -94,8 +94,6 @@ public:
     // Connections written in one go (about a millisecond); when more are due, the rest follow
     // after the requests and batches that came meanwhile.
     static constexpr int FLUSHES_PER_RUN = 64;
-    // How many recipients of a push ahead a take asks for their connections' memory.
-    static constexpr std::size_t PREFETCH_AHEAD = 8;
 
     NetLoop(unsigned index, asio::io_context& world, std::optional<std::chrono::milliseconds> busyTurn,
             OutputBacklog& backlog);

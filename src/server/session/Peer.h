@@ -46,6 +46,8 @@ public:
     // keeps it there). A walk over a crowd asks for them a few recipients ahead, so that the
     // memory's answers overlap instead of coming one after the other.
     static constexpr std::size_t PUSH_BYTES = 192;
+    // How many recipients ahead such a walk asks.
+    static constexpr std::size_t PREFETCH_AHEAD = 8;
     static void prefetchForPush(const Peer* peer) {
         if (peer != nullptr) {
             const char* at = reinterpret_cast<const char*>(peer);

@@ -287,8 +287,8 @@ void Presence::pushToPlace(const std::string& place, ByteView code, ByteView dat
     LazyPush push(code, data, m_sealLevel);
     const std::vector<Member>& members = here->second;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i + PREFETCH_AHEAD < members.size()) {
-            Peer::prefetchForPush(members[i + PREFETCH_AHEAD].peer);
+        if (i + Peer::PREFETCH_AHEAD < members.size()) {
+            Peer::prefetchForPush(members[i + Peer::PREFETCH_AHEAD].peer);
         }
         const Member& member = members[i];
         if (member.peer != nullptr && member.id != except) {

@@ -92,9 +92,6 @@ private:
         Person* person;
     };
 
-    // How many recipients ahead a push to a place asks for the next connections' memory.
-    static constexpr std::size_t PREFETCH_AHEAD = 8;
-
     void announce(const Person& person, ByteView event) const;
     // `person` speaks through `peer` from now on.
     void reach(Person& person, const std::shared_ptr<Peer>& peer);
