@@ -71,9 +71,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     long busyTurnMs = -1;
     app.add_option("--busy-turn-ms", busyTurnMs,
-                   "how long a connection's output waits, so that what follows goes in the same write "
-                   "(a busy network thread writes each connection at most this often); 0 at once, -1 set from "
-                   "the load")
+                   "how long a connection's pushes wait, so that what follows goes in the same write "
+                   "(answers go at once); 0 at once, -1 set from the load")
         ->check(CLI::Range(-1L, 60000L))
         ->capture_default_str();
     app.add_option("--world", config.worldFile, "world file (TOML); default: the one built into the server");
