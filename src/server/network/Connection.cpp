@@ -76,7 +76,7 @@ bool Connection::mayAsk(std::size_t bytes) {
         return true;
     }
     g_limitLog.warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
-                    address(), m_limits.network.maxQueuedOutputBytes);
+                    address(), m_outputCap);
     m_outputDropped = true;
     m_loop.fromWorld({shared_from_this(), NetLoop::Delivery::Op::Drop, {}, {}, {}});
     return false;

@@ -208,12 +208,10 @@ void NetLoop::flushSoon(Connection* connection) {
 }
 
 void NetLoop::flushUrgent(Connection* connection) {
-    if (!m_inDrain) {
-        connection->flush();
-    } else if (m_busyTurn.turn() > BusyTurn::Duration::zero()) {
+    if (m_inDrain && m_busyTurn.turn() > BusyTurn::Duration::zero()) {
         m_urgent.push_back(connection->shared_from_this()); // flushDue runs after the batch
     } else {
-        m_toFlush.push_back(connection->shared_from_this());
+        flushSoon(connection); // at once, or at the end of the batch: no turn to wait for
     }
 }
 
