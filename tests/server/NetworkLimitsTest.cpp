@@ -303,6 +303,40 @@ TEST(NetworkLimits, EveryConnectionDueTogetherIsWritten) {
     }
 }
 
+// More answers than one run of writes takes are due together while a push waits for the turn:
+// the rest go in the next runs, not at the push's write a whole turn later.
+TEST(NetworkLimits, AnswersPastOneRunDoNotWaitForAPushsTurn) {
+    using namespace std::chrono_literals;
+    qp::server::ServerConfig config;
+    config.busyTurn = 3s;
+    config.networkThreads = 1;
+    config.limits.maxConnectionsPerAddress = 400;
+    TestServer server(config);
+    auto waiting = server.loggedIn("alice");
+    constexpr int BOTS = 300;
+    std::vector<std::future<std::unique_ptr<qp::bot::BotClient>>> connecting;
+    for (int i = 0; i < BOTS; ++i) {
+        connecting.push_back(std::async(std::launch::async, [&server] { return server.connect(); }));
+    }
+    std::vector<std::unique_ptr<qp::bot::BotClient>> bots;
+    for (auto& bot : connecting) {
+        bots.push_back(bot.get());
+    }
+    server.server().push(waiting->playerId(), "02", "a note for later"); // its write is 3 s away
+    waiting->request("00", "0"); // the note is out: the answer took it along
+    server.server().push(waiting->playerId(), "02", "another note");
+    server.applyOperatorChanges(); // the world has asked for the note's write
+    const auto asked = std::chrono::steady_clock::now();
+    std::vector<std::future<bool>> answered;
+    for (auto& bot : bots) {
+        answered.push_back(std::async(std::launch::async, [&bot] { return bot->request("00", "0").has_value(); }));
+    }
+    for (auto& answer : answered) {
+        EXPECT_TRUE(answer.get());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+}
+
 // The cap counts what the world asked for, not only what the network thread took: a reader that
 // does not read is dropped, and nothing more is queued for it, while its network thread is held
 // up and takes nothing. What waits for the held threads passes the backlog's cap too: the

@@ -162,15 +162,18 @@ void NetLoop::flushDue(std::chrono::steady_clock::time_point now) {
         (*connection)->flush();
     }
     const auto next = m_urgent.empty() ? m_flushes.nextAt(early) : std::optional(now);
-    if (!next || m_flushCallSet) {
+    // A call set for later comes forward when more are due now (answers past one run, while the
+    // timer waits for a push's turn); the timer's wait then ends as cancelled.
+    if (!next || (m_flushCallSet && *next >= m_flushCallAt)) {
         return;
     }
     m_flushCallSet = true;
+    m_flushCallAt = *next;
     const auto flushAgain = [this](const std::error_code& error = {}) {
-        m_flushCallSet = false;
         if (error) {
             return;
         }
+        m_flushCallSet = false;
         const auto start = std::chrono::steady_clock::now();
         flushDue(start);
         m_busyTurn.worked(start, std::chrono::steady_clock::now());
