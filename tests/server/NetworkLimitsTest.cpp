@@ -322,10 +322,10 @@ TEST(NetworkLimits, AnswersPastOneRunDoNotWaitForAPushsTurn) {
     for (auto& bot : connecting) {
         bots.push_back(bot.get());
     }
+    server.server().push(waiting->playerId(), "02", "a note");
+    waiting->request("00", "0"); // the answer takes the note along
     server.server().push(waiting->playerId(), "02", "a note for later"); // its write is 3 s away
-    waiting->request("00", "0"); // the note is out: the answer took it along
-    server.server().push(waiting->playerId(), "02", "another note");
-    server.applyOperatorChanges(); // the world has asked for the note's write
+    server.applyOperatorChanges(); // the world has asked for that write
     const auto asked = std::chrono::steady_clock::now();
     std::vector<std::future<bool>> answered;
     for (auto& bot : bots) {

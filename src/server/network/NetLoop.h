@@ -183,8 +183,8 @@ private:
     FlushSchedule<std::shared_ptr<Connection>> m_flushes; // the busy turn after their first message
     std::deque<std::shared_ptr<Connection>> m_urgent;     // answers to write in the next runs
     asio::steady_timer m_flushTimer{m_io};
-    bool m_flushCallSet = false; // the timer or a posted call runs flushDue again,
-    std::chrono::steady_clock::time_point m_flushCallAt; // then
+    bool m_flushCallSet = false; // the timer or a posted call runs flushDue again
+    std::chrono::steady_clock::time_point m_flushCallAt; // when that call is due
     WriteRoom m_writeRoom;
     std::vector<std::shared_ptr<Connection>> m_paused; // waiting to read
     std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;
