@@ -6,7 +6,7 @@
 // and how fast, chat and keep-alive latency, the server's CPU per thread and memory, and this
 // process's own CPU. The machine may be shared: the load tool runs on the same cores.
 //   bench_crowd [--players N] [--seconds S] [--ramp S] [--network-threads T] [--busy-turn-ms M]
-//               [--server PATH]
+//               [--batched-reads 0|1] [--server PATH]
 #include "CrowdLoad.h"
 #include "ProcessStats.h"
 #include "ServerProcess.h"
@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     readFlag(argc, argv, "--network-threads", networkThreads, 0);
     int busyTurnMs = -1; // the server's own choice
     readFlag(argc, argv, "--busy-turn-ms", busyTurnMs, 0);
+    int batchedReads = 1; // this tool's reads of one epoll_wait in one system call
+    readFlag(argc, argv, "--batched-reads", batchedReads, 0);
     std::string binary = QP_SERVER_BINARY; // another build's server may be measured alike
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--server") {
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
     options.map = &map;
     options.rampSeconds = ramp;
     options.measureSeconds = seconds;
+    options.batchedReads = batchedReads != 0;
     for (std::size_t i = 0; i < seeded.size(); ++i) {
         options.players.push_back({seeded[i].idText, seeded[i].ticket, static_cast<int>(i % map.places.size())});
     }

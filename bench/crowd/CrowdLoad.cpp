@@ -1,5 +1,7 @@
 #include "CrowdLoad.h"
 
+#include "server/network/SocketBatch.h"
+
 #include "net/FrameAssembler.h"
 #include "net/Framing.h"
 #include "net/PayloadCipher.h"
@@ -7,6 +9,7 @@
 #include "protocol/Separators.h"
 
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -101,7 +105,8 @@ struct StringHash {
 class Driver {
 public:
     Driver(const CrowdLoad::Options& options)
-        : m_options(options), m_conns(options.players.size()), m_population(options.map->places.size()) {
+        : m_options(options), m_conns(options.players.size()), m_population(options.map->places.size()),
+          m_reads(options.batchedReads, READS_PER_RUN) {
         for (std::size_t i = 0; i < m_conns.size(); ++i) {
             m_conns[i].place = options.players[i].place;
             ++m_population[static_cast<std::size_t>(m_conns[i].place)];
@@ -135,6 +140,8 @@ private:
     void onReadable(int player);
     // What one read brought `player`: its complete frames are handled, the rest is kept.
     void take(int player, ByteView received);
+    void readAll(); // m_readable
+    bool received(int player, const char* data, ssize_t n);
     bool takeFrames(int player, ByteView bytes, std::size_t& used);
     void onMessage(int player, ByteView body);
     const Decoded& decode(ByteView body);
@@ -154,6 +161,14 @@ private:
     int64_t m_readAt = 0;            // when the read being taken apart came
     std::mt19937_64 m_random{20261213};
     int m_epoll = -1;
+    // Reads of the sockets one epoll_wait found readable, in one system call (Options::batchedReads).
+    static constexpr std::size_t READS_PER_RUN = 256;
+    static constexpr std::size_t READ_SLOT_BYTES = 16 * 1024;
+    qp::server::SocketBatch m_reads;
+    std::vector<int> m_readable;
+    std::vector<char> m_readSlots = std::vector<char>(READS_PER_RUN * READ_SLOT_BYTES);
+    std::array<iovec, READS_PER_RUN> m_readBuffers{};
+    std::array<msghdr, READS_PER_RUN> m_readMessages{};
     int64_t m_start = 0;
     int64_t m_windowStart = 0;
     int64_t m_windowEnd = 0;
@@ -268,25 +283,56 @@ void Driver::onReadable(int player) {
     static char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::recv(m_conns[static_cast<std::size_t>(player)].fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-            close(player);
-            return;
-        }
-        if (n < 0) {
-            return;
-        }
         m_readAt = nowNs(); // when the messages of this read arrived
-        Conn& c = m_conns[static_cast<std::size_t>(player)];
-        if (c.lastRead > 0 && inWindow(m_readAt)) {
-            m_result.readGap.add(static_cast<double>(m_readAt - c.lastRead) / 1e6);
-        }
-        c.lastRead = m_readAt;
-        take(player, ByteView(buffer, static_cast<std::size_t>(n)));
-        if (static_cast<std::size_t>(n) < sizeof buffer ||
-            m_conns[static_cast<std::size_t>(player)].state == Conn::State::Closed) {
+        if (!received(player, buffer, n < 0 ? -errno : n) || static_cast<std::size_t>(n) < sizeof buffer) {
             return;
         }
     }
+}
+
+// The sockets of one epoll_wait, their reads in one system call; a read that fills its slot
+// reads on one by one.
+void Driver::readAll() {
+    for (std::size_t from = 0; from < m_readable.size(); from += READS_PER_RUN) {
+        const std::size_t count = std::min(READS_PER_RUN, m_readable.size() - from);
+        for (std::size_t k = 0; k < count; ++k) {
+            m_readBuffers[k] = {m_readSlots.data() + k * READ_SLOT_BYTES, READ_SLOT_BYTES};
+            m_readMessages[k] = {};
+            m_readMessages[k].msg_iov = &m_readBuffers[k];
+            m_readMessages[k].msg_iovlen = 1;
+            const int fd = m_conns[static_cast<std::size_t>(m_readable[from + k])].fd;
+            m_reads.add(fd, &m_readMessages[k], qp::server::SocketBatch::Call::Receive);
+        }
+        const std::vector<ssize_t>& got = m_reads.run();
+        m_readAt = nowNs(); // when the messages of these reads arrived (at the latest)
+        for (std::size_t k = 0; k < count; ++k) {
+            const int player = m_readable[from + k];
+            if (received(player, m_readSlots.data() + k * READ_SLOT_BYTES, got[k]) &&
+                static_cast<std::size_t>(got[k]) == READ_SLOT_BYTES) {
+                onReadable(player);
+            }
+        }
+    }
+    m_readable.clear();
+}
+
+// `n` (bytes, 0 when the server closed, or -errno) came for `player` at m_readAt; true when it
+// brought something and the player is still connected.
+bool Driver::received(int player, const char* data, ssize_t n) {
+    if (n == 0 || (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK)) {
+        close(player);
+        return false;
+    }
+    if (n < 0) {
+        return false;
+    }
+    Conn& c = m_conns[static_cast<std::size_t>(player)];
+    if (c.lastRead > 0 && inWindow(m_readAt)) {
+        m_result.readGap.add(static_cast<double>(m_readAt - c.lastRead) / 1e6);
+    }
+    c.lastRead = m_readAt;
+    take(player, ByteView(data, static_cast<std::size_t>(n)));
+    return m_conns[static_cast<std::size_t>(player)].state != Conn::State::Closed;
 }
 
 void Driver::take(int player, ByteView received) {
@@ -582,9 +628,14 @@ CrowdLoad::Result Driver::run() {
             }
             if ((what & (EPOLLIN | EPOLLERR | EPOLLHUP)) &&
                 m_conns[static_cast<std::size_t>(player)].state != Conn::State::Closed) {
-                onReadable(player);
+                if (m_options.batchedReads) {
+                    m_readable.push_back(player);
+                } else {
+                    onReadable(player);
+                }
             }
         }
+        readAll();
     }
     if (!allIn) {
         m_result.in = m_in;

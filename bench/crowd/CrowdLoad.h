@@ -38,6 +38,9 @@ public:
         double measureSeconds = 60;
         // After the window, for the pushes of its last lines to arrive (nothing new is measured).
         double drainSeconds = 3;
+        // The reads of the sockets one epoll_wait finds readable go to the kernel in one call
+        // (io_uring, where it allows), instead of one each.
+        bool batchedReads = true;
         std::function<void()> windowStarts;
         std::function<void()> windowEnds;
     };

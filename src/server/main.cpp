@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
                    "(answers go at once); 0 at once, -1 set from the load")
         ->check(CLI::Range(-1L, 60000L))
         ->capture_default_str();
+    app.add_option("--batched-writes", config.batchedWrites,
+                   "hand a network thread's run of writes to the kernel in one call (io_uring) where it allows")
+        ->capture_default_str();
     app.add_option("--world", config.worldFile, "world file (TOML); default: the one built into the server");
     uint16_t httpPort = 0;
     auto* httpPortOption =

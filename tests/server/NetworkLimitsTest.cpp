@@ -210,14 +210,18 @@ TEST(NetworkLimits, AReaderThatDoesNotReadIsDropped) {
 // A reader that reads only after its socket filled gets every message, whole and in order: the
 // rest of a write waits for room, and one gathered write takes at most so many pieces. Alike when
 // a busy turn holds each connection's output back before it is written. Meanwhile the thread
-// writes another connection too (its writes are built where the rest of the first one was).
+// writes another connection too (its writes are built where the rest of the first one was),
+// in the same run of writes when they go to the kernel together.
 TEST(NetworkLimits, AReaderThatReadsLateGetsEveryMessageInOrder) {
-    for (const auto turn : {std::chrono::milliseconds(0), std::chrono::milliseconds(40)}) {
-        SCOPED_TRACE("busy turn " + std::to_string(turn.count()) + " ms");
+    for (const auto& [turn, batched] : {std::pair{std::chrono::milliseconds(0), true},
+                                        {std::chrono::milliseconds(0), false},
+                                        {std::chrono::milliseconds(40), true}}) {
+        SCOPED_TRACE("busy turn " + std::to_string(turn.count()) + " ms, writes batched: " + std::to_string(batched));
         qp::server::ServerConfig config;
         config.limits.maxQueuedOutputBytes = 64 * 1024 * 1024;
         config.busyTurn = turn;
         config.networkThreads = 1;
+        config.batchedWrites = batched;
         TestServer server(config);
         auto reader = server.loggedIn("alice");
         auto other = server.loggedIn("bob");

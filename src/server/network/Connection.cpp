@@ -348,13 +348,22 @@ void Connection::queue(LoopBytes& body, std::size_t charge, bool urgent) {
 }
 
 void Connection::flush() {
+    NetLoop::WriteRoom& room = m_loop.writeRoom();
+    if (beginWrite(room)) {
+        std::size_t at = 0;
+        const Sent sent = sendGathered(room.buffers, at);
+        endWrite(room, sent, at);
+    }
+}
+
+bool Connection::beginWrite(NetLoop::WriteRoom& room) {
     m_flushSoon = false;
     m_flushUrgent = false;
-    if (!m_open || m_writeInFlight || m_queued.pieces.empty()) {
-        return;
+    // A write still going (the socket full, or begun in this run) takes what is queued after it.
+    if (!m_open || m_writeInFlight || !m_writing.pieces.empty() || m_queued.pieces.empty()) {
+        return false;
     }
     m_writing.swap(m_queued);
-    NetLoop::WriteRoom& room = m_loop.writeRoom();
     room.prefixes.clear();
     room.buffers.clear();
     // The frame headers and tags, all in one buffer, before any address into it is taken.
@@ -373,8 +382,19 @@ void Connection::flush() {
         }
         room.buffers.push_back({const_cast<char*>(piece.body->bytes().data()), piece.body->bytes().size()});
     }
+    room.message = {};
+    room.message.msg_iov = room.buffers.data();
+    room.message.msg_iovlen = std::min(room.buffers.size(), MAX_GATHERED);
+    return true;
+}
+
+void Connection::endWrite(NetLoop::WriteRoom& room, ssize_t sent) {
     std::size_t at = 0;
-    const Sent sent = sendGathered(room.buffers, at);
+    const Sent result = sendGathered(room.buffers, at, sent);
+    endWrite(room, result, at);
+}
+
+void Connection::endWrite(const NetLoop::WriteRoom& room, Sent sent, std::size_t at) {
     if (sent == Sent::Part) {
         keepRest(room, at);
     }
@@ -386,19 +406,32 @@ void Connection::flush() {
 // Gathered writes of `buffers` from `at` on, at once, each of up to MAX_GATHERED pieces (Asio's
 // own gathered write stops at 64 and finishes the rest through a completion handler); once the
 // socket takes less than it was offered, it is full: `at` and the piece there say where the rest
-// begins.
-Connection::Sent Connection::sendGathered(std::vector<iovec>& buffers, std::size_t& at) {
+// begins. `first`: what the first of them gave (bytes, or -errno) when it is made already (a
+// write in a loop's run, NetLoop::writeRun).
+Connection::Sent Connection::sendGathered(std::vector<iovec>& buffers, std::size_t& at, std::optional<ssize_t> first) {
     const int fd = m_socket.native_handle();
     while (at < buffers.size()) {
         const std::size_t end = std::min(buffers.size(), at + MAX_GATHERED);
-        msghdr message{};
-        message.msg_iov = buffers.data() + at;
-        message.msg_iovlen = end - at;
-        const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
+        ssize_t sent;
+        int error = 0;
+        if (first) {
+            sent = *first;
+            first.reset();
+            if (sent < 0) {
+                error = static_cast<int>(-sent);
+                sent = -1;
+            }
+        } else {
+            msghdr message{};
+            message.msg_iov = buffers.data() + at;
+            message.msg_iovlen = end - at;
+            sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+            error = sent < 0 ? errno : 0;
+        }
+        if (sent < 0 && error == EINTR) {
             continue;
         }
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (sent < 0 && error != EAGAIN && error != EWOULDBLOCK) {
             return Sent::Failed;
         }
         std::size_t left = sent < 0 ? 0 : static_cast<std::size_t>(sent);

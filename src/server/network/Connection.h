@@ -77,7 +77,15 @@ public:
         __builtin_prefetch(&m_flushSoon, 1);
     }
     void prefetchPieces() const { __builtin_prefetch(m_queued.pieces.data() + m_queued.pieces.size(), 1); }
+    // The loop's thread: writes what is queued (as far as the socket takes it now).
     void flush();
+    // The same in two steps, for a run of writes to many connections in one system call
+    // (NetLoop::writeRun): builds the write of what is queued in `room` (its first gathered write
+    // in room.message), false when there is nothing to write now; then `sent` (bytes, or -errno)
+    // is what the socket took of room.message, and the rest of the write goes on from there.
+    bool beginWrite(NetLoop::WriteRoom& room);
+    void endWrite(NetLoop::WriteRoom& room, ssize_t sent);
+    int socketHandle() { return m_socket.native_handle(); }
     // Reads on, unless the loop holds its readers back (NetLoop::mayRead).
     void readMore();
     // Server stop: read nothing more, close once the requests in hand are answered and written.
@@ -99,7 +107,8 @@ private:
     void settle(std::size_t charge);
     // How a gathered write went: all written, the rest waits for room, or the socket failed.
     enum class Sent { All, Part, Failed };
-    Sent sendGathered(std::vector<iovec>& buffers, std::size_t& at);
+    Sent sendGathered(std::vector<iovec>& buffers, std::size_t& at, std::optional<ssize_t> first = {});
+    void endWrite(const NetLoop::WriteRoom& room, Sent sent, std::size_t at);
     bool afterSend(Sent sent);
     void keepRest(const NetLoop::WriteRoom& room, std::size_t at);
     bool writeSome();

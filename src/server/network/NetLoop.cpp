@@ -3,13 +3,14 @@
 #include "server/network/Connection.h"
 
 #include <pthread.h>
+#include <spdlog/spdlog.h>
 
 namespace qp::server {
 
 NetLoop::NetLoop(unsigned index, asio::io_context& world, std::optional<std::chrono::milliseconds> busyTurn,
-                 OutputBacklog& backlog)
+                 OutputBacklog& backlog, bool batchedWrites)
     : m_index(index), m_world(world), m_keepRunning(asio::make_work_guard(m_io)), m_backlog(backlog),
-      m_busyTurn(busyTurn) {}
+      m_busyTurn(busyTurn), m_sends(batchedWrites, FLUSHES_PER_RUN) {}
 
 NetLoop::~NetLoop() {
     finish();
@@ -19,6 +20,9 @@ void NetLoop::runInBackground() {
     m_thread = std::thread([this] {
         const std::string name = "qp-net-" + std::to_string(m_index);
         ::pthread_setname_np(::pthread_self(), name.c_str());
+        if (!m_sends.start() && m_sends.whyNot() != "turned off") {
+            spdlog::info("network thread {} writes one socket at a time ({})", m_index, m_sends.whyNot());
+        }
         m_io.run();
     });
 }
@@ -135,8 +139,8 @@ void NetLoop::take() {
     m_inDrain = false;
     // The connections let go here belong to this thread's batch; the world keeps its own.
     m_draining.clear();
-    for (const auto& connection : m_toFlush) {
-        connection->flush();
+    for (std::size_t at = 0; at < m_toFlush.size(); at += FLUSHES_PER_RUN) {
+        writeRun(std::span(m_toFlush).subspan(at, std::min<std::size_t>(FLUSHES_PER_RUN, m_toFlush.size() - at)));
     }
     m_toFlush.clear();
     flushDue(m_lastTaken);
@@ -148,19 +152,21 @@ void NetLoop::flushDue(std::chrono::steady_clock::time_point now) {
     // Those due within a sixteenth of the turn go now too: fewer wake-ups of the thread.
     const auto turn = m_busyTurn.turn();
     const auto early = turn - turn / FLUSH_SLACK;
-    for (int written = 0; written < FLUSHES_PER_RUN; ++written) {
+    m_run.clear();
+    while (m_run.size() < FLUSHES_PER_RUN) {
         if (!m_urgent.empty()) {
-            const auto connection = std::move(m_urgent.front());
+            m_run.push_back(std::move(m_urgent.front()));
             m_urgent.pop_front();
-            connection->flush();
             continue;
         }
-        const auto connection = m_flushes.nextDue(now, early);
+        auto connection = m_flushes.nextDue(now, early);
         if (!connection) {
             break;
         }
-        (*connection)->flush();
+        m_run.push_back(std::move(*connection));
     }
+    writeRun(m_run);
+    m_run.clear();
     const auto next = m_urgent.empty() ? m_flushes.nextAt(early) : std::optional(now);
     // A call set for later comes forward when more are due now (answers past one run, while the
     // timer waits for a push's turn); the timer's wait then ends as cancelled.
@@ -186,6 +192,25 @@ void NetLoop::flushDue(std::chrono::steady_clock::time_point now) {
     }
     m_flushTimer.expires_at(*next);
     m_flushTimer.async_wait(flushAgain);
+}
+
+void NetLoop::writeRun(std::span<const std::shared_ptr<Connection>> run) {
+    m_started.clear();
+    for (const auto& connection : run) {
+        WriteRoom& room = m_runRooms[m_started.size()];
+        if (connection->beginWrite(room)) {
+            m_sends.add(connection->socketHandle(), &room.message);
+            m_started.push_back(connection.get());
+        }
+    }
+    if (m_started.empty()) {
+        return;
+    }
+    const std::vector<ssize_t>& sent = m_sends.run();
+    // `run` holds the connections until their writes are done.
+    for (std::size_t i = 0; i < m_started.size(); ++i) {
+        m_started[i]->endWrite(m_runRooms[i], sent[i]);
+    }
 }
 
 void NetLoop::pauseReading(std::shared_ptr<Connection> connection) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/Asio.h"
+#include "server/network/SocketBatch.h"
 #include "server/network/BusyTurn.h"
 #include "server/network/FlushSchedule.h"
 #include "server/network/OutputBacklog.h"
@@ -11,7 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <sys/socket.h>
 #include <sys/uio.h>
 #include <thread>
 #include <unordered_map>
@@ -95,8 +98,10 @@ public:
     // after the requests and batches that came meanwhile.
     static constexpr int FLUSHES_PER_RUN = 64;
 
+    // `batchedWrites`: a run of writes goes to the kernel in one call (SocketBatch) where it
+    // can.
     NetLoop(unsigned index, asio::io_context& world, std::optional<std::chrono::milliseconds> busyTurn,
-            OutputBacklog& backlog);
+            OutputBacklog& backlog, bool batchedWrites = true);
     ~NetLoop();
 
     NetLoop(const NetLoop&) = delete;
@@ -130,14 +135,20 @@ public:
     void flushUrgent(Connection* connection);
 
     // Where a connection builds its write (the frame headers and tags, the addresses of the
-    // pieces): one room for the thread, which stays in the cache, instead of each connection's
-    // own, which the thread has not touched since that connection's last write. A write the
+    // pieces, its first gathered write): rooms of the thread, which stay in the cache, instead of
+    // each connection's own, which the thread has not touched since that connection's last
+    // write. One for a write on its own, one for each write of a run (writeRun). A write the
     // socket does not take whole moves what is left into the connection (Connection::keepRest).
     struct WriteRoom {
         ByteSet prefixes;
         std::vector<iovec> buffers;
+        msghdr message{};
     };
     WriteRoom& writeRoom() { return m_writeRoom; }
+    // Whether runs of writes go to the kernel in one call (known once the thread has written a
+    // run); why not, if not.
+    bool batchedWrites() const { return m_sends.batched(); }
+    std::string whyNotBatched() const { return m_sends.whyNot(); }
 
     // The loop's own thread: whether its connections are to read now; a connection that is not
     // waits in the loop until resumeReading() (posted by the backlog once it is down again).
@@ -154,6 +165,8 @@ private:
     void drain();
     void take();
     void flushDue(std::chrono::steady_clock::time_point now);
+    // Writes the connections of `run` (at most FLUSHES_PER_RUN), their socket calls in one.
+    void writeRun(std::span<const std::shared_ptr<Connection>> run);
 
     unsigned m_index;
     asio::io_context m_io{1};
@@ -186,6 +199,10 @@ private:
     bool m_flushCallSet = false; // the timer or a posted call runs flushDue again
     std::chrono::steady_clock::time_point m_flushCallAt; // when that call is due
     WriteRoom m_writeRoom;
+    std::vector<WriteRoom> m_runRooms{FLUSHES_PER_RUN};
+    std::vector<Connection*> m_started; // of a run: those with a write, in m_runRooms' order
+    std::vector<std::shared_ptr<Connection>> m_run; // flushDue's
+    SocketBatch m_sends;
     std::vector<std::shared_ptr<Connection>> m_paused; // waiting to read
     std::unordered_map<Connection*, std::shared_ptr<Connection>> m_connections;
 };

@@ -150,7 +150,7 @@ bool Server::start(std::string& error) {
         }
     });
     for (unsigned i = 0; i < std::max(loops, 1u); ++i) {
-        m_loops.push_back(std::make_unique<NetLoop>(i, m_io, m_config.busyTurn, *m_backlog));
+        m_loops.push_back(std::make_unique<NetLoop>(i, m_io, m_config.busyTurn, *m_backlog, m_config.batchedWrites));
     }
     m_acceptor = std::make_unique<asio::ip::tcp::acceptor>(m_loops.front()->context());
     m_acceptTimer = std::make_unique<asio::steady_timer>(m_loops.front()->context());

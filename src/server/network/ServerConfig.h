@@ -32,6 +32,9 @@ struct ServerConfig {
     // pushes of that time go in one write (NetLoop, FlushSchedule, BusyTurn); 0: at once;
     // nothing: set from the load (nothing while the server is quiet).
     std::optional<std::chrono::milliseconds> busyTurn;
+    // Whether a network thread hands a run of writes to the kernel in one call (io_uring) where
+    // the kernel allows it; else one call per write.
+    bool batchedWrites = true;
     // How often the operator's settings and bans are looked up again (admin commands apply after it).
     std::chrono::milliseconds settingsCheckInterval{100};
     NetworkLimits limits;
