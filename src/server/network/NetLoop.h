@@ -199,7 +199,7 @@ private:
     bool m_flushCallSet = false; // the timer or a posted call runs flushDue again
     std::chrono::steady_clock::time_point m_flushCallAt; // when that call is due
     WriteRoom m_writeRoom;
-    std::vector<WriteRoom> m_runRooms{FLUSHES_PER_RUN};
+    std::vector<WriteRoom> m_runRooms = std::vector<WriteRoom>(FLUSHES_PER_RUN);
     std::vector<Connection*> m_started; // of a run: those with a write, in m_runRooms' order
     std::vector<std::shared_ptr<Connection>> m_run; // flushDue's
     SocketBatch m_sends;
