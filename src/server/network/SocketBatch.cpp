@@ -37,8 +37,12 @@ bool SocketBatch::start() {
         return false;
     }
     auto* ring = new io_uring{};
-    // The ring is only ever entered from this thread; its completions need no interrupt.
-    const int made = io_uring_queue_init(m_capacity, ring, IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN);
+    // The ring is only ever entered from this thread; its completions need no interrupt. A kernel
+    // older than 6.0 knows neither, and takes a plain ring.
+    int made = io_uring_queue_init(m_capacity, ring, IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN);
+    if (made == -EINVAL) {
+        made = io_uring_queue_init(m_capacity, ring, 0);
+    }
     if (made < 0) {
         delete ring;
         m_whyNot = std::string("io_uring: ") + std::strerror(-made);
