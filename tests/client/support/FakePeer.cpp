@@ -155,7 +155,9 @@ int closedPort() {
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
+    // The socket stays bound, never listening, for the rest of the process: the port refuses
+    // connections, and no other program can take it meanwhile, nor a connect of ours that picks
+    // it as its own source port and so reaches itself (a port closed again at once allowed both).
     return ntohs(address.sin_port);
 }
 
