@@ -282,9 +282,10 @@ void Driver::onWritable(int player) {
 void Driver::onReadable(int player) {
     static char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::recv(m_conns[static_cast<std::size_t>(player)].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        ssize_t n = ::recv(m_conns[static_cast<std::size_t>(player)].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        n = n < 0 ? -errno : n;
         m_readAt = nowNs(); // when the messages of this read arrived
-        if (!received(player, buffer, n < 0 ? -errno : n) || static_cast<std::size_t>(n) < sizeof buffer) {
+        if (!received(player, buffer, n) || static_cast<std::size_t>(n) < sizeof buffer) {
             return;
         }
     }
