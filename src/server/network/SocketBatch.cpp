@@ -38,11 +38,9 @@ bool SocketBatch::start() {
     }
     auto* ring = new io_uring{};
     // The ring is only ever entered from this thread; its completions need no interrupt. A kernel
-    // older than 6.0 knows neither, and takes a plain ring.
-    int made = io_uring_queue_init(m_capacity, ring, IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN);
-    if (made == -EINVAL) {
-        made = io_uring_queue_init(m_capacity, ring, 0);
-    }
+    // older than 6.0 knows neither flag and refuses the ring: its rings are not relied on (a
+    // socket call there may wait for room instead of answering -EAGAIN).
+    const int made = io_uring_queue_init(m_capacity, ring, IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN);
     if (made < 0) {
         delete ring;
         m_whyNot = std::string("io_uring: ") + std::strerror(-made);
