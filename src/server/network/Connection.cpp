@@ -350,9 +350,7 @@ void Connection::queue(LoopBytes& body, std::size_t charge, bool urgent) {
 void Connection::flush() {
     NetLoop::WriteRoom& room = m_loop.writeRoom();
     if (beginWrite(room)) {
-        std::size_t at = 0;
-        const Sent sent = sendGathered(room.buffers, at);
-        endWrite(room, sent, at);
+        endWrite(room, std::nullopt);
     }
 }
 
@@ -388,13 +386,9 @@ bool Connection::beginWrite(NetLoop::WriteRoom& room) {
     return true;
 }
 
-void Connection::endWrite(NetLoop::WriteRoom& room, ssize_t sent) {
+void Connection::endWrite(NetLoop::WriteRoom& room, std::optional<ssize_t> first) {
     std::size_t at = 0;
-    const Sent result = sendGathered(room.buffers, at, sent);
-    endWrite(room, result, at);
-}
-
-void Connection::endWrite(const NetLoop::WriteRoom& room, Sent sent, std::size_t at) {
+    const Sent sent = sendGathered(room.buffers, at, first);
     if (sent == Sent::Part) {
         keepRest(room, at);
     }

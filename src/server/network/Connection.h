@@ -81,10 +81,11 @@ public:
     void flush();
     // The same in two steps, for a run of writes to many connections in one system call
     // (NetLoop::writeRun): builds the write of what is queued in `room` (its first gathered write
-    // in room.message), false when there is nothing to write now; then `sent` (bytes, or -errno)
-    // is what the socket took of room.message, and the rest of the write goes on from there.
+    // in room.message), false when there is nothing to write now; then writes it, where `first`
+    // (bytes, or -errno) is what the socket took of room.message when that call is made already,
+    // and the rest of the write goes on from there.
     bool beginWrite(NetLoop::WriteRoom& room);
-    void endWrite(NetLoop::WriteRoom& room, ssize_t sent);
+    void endWrite(NetLoop::WriteRoom& room, std::optional<ssize_t> first);
     int socketHandle() { return m_socket.native_handle(); }
     // Reads on, unless the loop holds its readers back (NetLoop::mayRead).
     void readMore();
@@ -108,7 +109,6 @@ private:
     // How a gathered write went: all written, the rest waits for room, or the socket failed.
     enum class Sent { All, Part, Failed };
     Sent sendGathered(std::vector<iovec>& buffers, std::size_t& at, std::optional<ssize_t> first = {});
-    void endWrite(const NetLoop::WriteRoom& room, Sent sent, std::size_t at);
     bool afterSend(Sent sent);
     void keepRest(const NetLoop::WriteRoom& room, std::size_t at);
     bool writeSome();

@@ -12,7 +12,7 @@ namespace qp::server {
 
 // A run of gathered writes or reads on many sockets, handed to the kernel in one system call
 // (io_uring) instead of one each. On this kind of machine a system call's way in and out costs
-// about a microsecond, a third of what a small loopback write costs the writer, and a crowd's
+// about a microsecond, a seventh of what a small loopback write costs the writer, and a crowd's
 // writes come in runs of dozens. Each call goes as far as its socket allows at once
 // (MSG_DONTWAIT): a full socket (or an empty one, for a read) answers -EAGAIN, never a wait.
 // Where the kernel refuses io_uring (too old, or a sandbox that forbids it) or it is not wanted,
