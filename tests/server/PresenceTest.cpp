@@ -14,7 +14,7 @@ using Clock = Peer::Clock;
 class QuietPeer : public Peer {
 public:
     void send(ByteView, ByteView, ByteView) override {}
-    void sendShared(const SharedBytes&) override { ++pushes; }
+    void sendShared(const SharedBytes&, PushPace) override { ++pushes; }
     bool isOpen() const override { return open; }
     void closeAfterSending() override { open = false; }
     Clock::time_point lastHeard() const override { return Clock::now(); }

@@ -167,6 +167,32 @@ TEST(World, OthersAtThePlaceSeeArrivalsAndDepartures) {
               1u);
 }
 
+// While busy, who came and went waits for a write that goes anyway: the next line said at the
+// place takes it along at the line's turn; alone it goes after a few turns.
+TEST(World, ComingsAndGoingsGoAlongWithTheNextLineWhileBusy) {
+    qp::server::ServerConfig config;
+    config.busyTurn = 1s; // a line waits up to 1 s, a coming or going about 3 s
+    config.networkThreads = 1;
+    TestServer server(config);
+    Player a = enter(server, "alice", "甲");
+    Player b = enter(server, "bobby", "乙");
+    EXPECT_EQ(b.bot->request("09", b.id), ByteSet("qingping_town"));
+    a.bot->request("08", a.id); // an answer takes along b's coming, which waits for a write
+    a.bot->takeOthers();
+
+    auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(shownKey(show(b, "town_market")), ByteSet("town_market"));
+    EXPECT_EQ(a.bot->awaitPush("01", 6s), presencePush(b, "1"));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 2s) << "a going alone waits for more than one turn";
+
+    asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(shownKey(show(b, "qingping_town")), ByteSet("qingping_town"));
+    sendChat(b, "我回来了", "1");
+    EXPECT_EQ(a.bot->awaitPush("01", 6s), presencePush(b, "2"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2500ms) << "the coming went along with the line";
+    EXPECT_TRUE(mentions(a.bot->awaitPush("02", 500ms), "我回来了"));
+}
+
 TEST(World, ChatReachesItsAudienceAndDropsBadLines) {
     TestServer server;
     Player a = enter(server, "alice", "甲");

@@ -91,17 +91,18 @@ void Connection::send(ByteView cls, ByteView code, ByteView data) {
     }
 }
 
-void Connection::sendShared(const SharedBytes& wire) {
+void Connection::sendShared(const SharedBytes& wire, PushPace pace) {
     if (!isOpen()) {
         return;
     }
     if (!m_loop.world().get_executor().running_in_this_thread()) {
-        ask(NetLoop::Delivery::Op::Shared, wire);
+        // As ask: through the world's thread, in order with everything else it asks.
+        asio::post(m_loop.world(), [self = shared_from_this(), wire, pace] { self->sendShared(wire, pace); });
         return;
     }
     const std::size_t bytes = NetLoop::Delivery::charge(wire->size());
     if (mayAsk(bytes)) {
-        m_loop.fromWorldShared(*this, wire, bytes);
+        m_loop.fromWorldShared(*this, wire, bytes, pace);
     }
 }
 
@@ -122,14 +123,6 @@ void Connection::endRequest() {
 void Connection::take(NetLoop::Delivery& delivery) {
     using Op = NetLoop::Delivery::Op;
     switch (delivery.op) {
-    case Op::Shared:
-        if (m_open) {
-            const std::size_t charge = delivery.outputBytes();
-            LoopBytes* wire = LoopBytes::hold(std::move(delivery.shared));
-            queue(*wire, charge);
-            wire->release();
-        }
-        return;
     case Op::Plain:
     case Op::Reply:
         if (m_open) {
@@ -141,7 +134,7 @@ void Connection::take(NetLoop::Delivery& delivery) {
                 return;
             }
             LoopBytes* sealed = LoopBytes::hold(std::make_shared<const ByteSet>(std::move(wire)));
-            queue(*sealed, charge, delivery.op == Op::Reply);
+            queue(*sealed, charge, delivery.op == Op::Reply ? NetLoop::Flush::Urgent : NetLoop::Flush::Soon);
             sealed->release();
         }
         return;
@@ -169,9 +162,9 @@ void Connection::take(NetLoop::Delivery& delivery) {
     }
 }
 
-void Connection::takeShared(LoopBytes& wire, std::size_t charge) {
+void Connection::takeShared(LoopBytes& wire, std::size_t charge, NetLoop::Flush when) {
     if (m_open) {
-        queue(wire, charge);
+        queue(wire, charge, when);
     }
 }
 
@@ -323,7 +316,7 @@ void Connection::handle(framing::AssemblerEvent& event) {
     }
 }
 
-void Connection::queue(LoopBytes& body, std::size_t charge, bool urgent) {
+void Connection::queue(LoopBytes& body, std::size_t charge, NetLoop::Flush when) {
     Piece piece;
     if (framing::fitsOneFrame(body.bytes().size())) {
         piece.number = static_cast<uint16_t>(m_numbers.advance());
@@ -336,14 +329,26 @@ void Connection::queue(LoopBytes& body, std::size_t charge, bool urgent) {
     m_queued.charge += charge;
     m_queued.pieces.push_back(piece);
     // The cap was checked when the world asked (ask).
-    if (urgent) {
+    switch (when) {
+    case NetLoop::Flush::Urgent:
         if (!m_flushUrgent) {
             m_flushUrgent = true;
             m_loop.flushUrgent(this);
         }
-    } else if (!m_flushSoon) {
-        m_flushSoon = true;
-        m_loop.flushSoon(this);
+        return;
+    case NetLoop::Flush::Soon:
+        if (!m_flushSoon) {
+            m_flushSoon = true;
+            m_loop.flushSoon(this);
+        }
+        return;
+    case NetLoop::Flush::Later:
+        // A write on its way sooner takes it along.
+        if (!m_flushUrgent && !m_flushSoon && !m_flushLater) {
+            m_flushLater = true;
+            m_loop.flushLater(this, m_writesBegun);
+        }
+        return;
     }
 }
 
@@ -357,6 +362,8 @@ void Connection::flush() {
 bool Connection::beginWrite(NetLoop::WriteRoom& room) {
     m_flushSoon = false;
     m_flushUrgent = false;
+    m_flushLater = false;
+    ++m_writesBegun;
     // A write still going (the socket full, or begun in this run) takes what is queued after it.
     if (!m_open || m_writeInFlight || !m_writing.pieces.empty() || m_queued.pieces.empty()) {
         return false;

@@ -57,7 +57,7 @@ public:
 
     // Peer: the world's thread (any thread for the reads).
     void send(ByteView cls, ByteView code, ByteView data) override;
-    void sendShared(const SharedBytes& wire) override;
+    void sendShared(const SharedBytes& wire, PushPace pace) override;
     bool isOpen() const override { return m_open.load(std::memory_order_relaxed); }
     void closeAfterSending() override;
     Clock::time_point lastHeard() const override {
@@ -69,7 +69,7 @@ public:
     // The loop's thread: one thing the world asked (NetLoop::drain), and the write of all that is
     // queued.
     void take(NetLoop::Delivery& delivery);
-    void takeShared(LoopBytes& wire, std::size_t charge);
+    void takeShared(LoopBytes& wire, std::size_t charge, NetLoop::Flush when);
     // The loop's thread: asks for what takeShared reads, a few recipients ahead of it (the list
     // of pieces once the line that points to it is there).
     void prefetchForTake() const {
@@ -85,6 +85,8 @@ public:
     // (bytes, or -errno) is what the socket took of room.message when that call is made already,
     // and the rest of the write goes on from there.
     bool beginWrite(NetLoop::WriteRoom& room);
+    // How many times beginWrite was called: a write since a push was queued took it along.
+    uint32_t writesBegun() const { return m_writesBegun; }
     void endWrite(NetLoop::WriteRoom& room, std::optional<ssize_t> first);
     int socketHandle() { return m_socket.native_handle(); }
     // Reads on, unless the loop holds its readers back (NetLoop::mayRead).
@@ -101,9 +103,8 @@ private:
     bool mayAsk(std::size_t bytes);
     void onRead(const std::error_code& error, std::size_t bytes);
     void handle(framing::AssemblerEvent& event);
-    // `body` is retained for as long as it is queued or being written. `urgent`: an answer,
-    // written right after the batch (NetLoop::flushUrgent) instead of the busy turn later.
-    void queue(LoopBytes& body, std::size_t charge, bool urgent = false);
+    // `body` is retained for as long as it is queued or being written, and written `when`.
+    void queue(LoopBytes& body, std::size_t charge, NetLoop::Flush when);
     // The loop's thread: `charge` of the output asked for is written or let go.
     void settle(std::size_t charge);
     // How a gathered write went: all written, the rest waits for room, or the socket failed.
@@ -187,6 +188,8 @@ private:
     // The loop's thread.
     alignas(64) bool m_flushSoon = false;
     bool m_flushUrgent = false;
+    bool m_flushLater = false;
+    uint32_t m_writesBegun = 0;
     bool m_writeInFlight = false;
     framing::MessageNumbers m_numbers;
     std::size_t m_outputSettled = 0;

@@ -40,16 +40,16 @@ void NetLoop::fromWorld(Delivery delivery) {
     shipSoon();
 }
 
-void NetLoop::fromWorldShared(Connection& to, const SharedBytes& wire, std::size_t bytes) {
+void NetLoop::fromWorldShared(Connection& to, const SharedBytes& wire, std::size_t bytes, PushPace pace) {
     m_fromWorldBytes += bytes;
     if (!m_fromWorld.empty()) {
         Delivery& last = m_fromWorld.back();
-        if (last.op == Delivery::Op::Many && last.shared == wire) {
+        if (last.op == Delivery::Op::Many && last.shared == wire && last.pace == pace) {
             last.many.push_back(&to);
             return; // the ship is posted already
         }
     }
-    Delivery delivery{nullptr, Delivery::Op::Many, wire, {}, {}};
+    Delivery delivery{nullptr, Delivery::Op::Many, wire, {}, {}, pace};
     delivery.many.push_back(&to);
     m_fromWorld.push_back(std::move(delivery));
     shipSoon();
@@ -117,6 +117,7 @@ void NetLoop::take() {
     for (Delivery& delivery : m_draining) {
         if (delivery.op == Delivery::Op::Many) {
             const std::size_t charge = Delivery::charge(delivery.shared->size());
+            const Flush when = delivery.pace == PushPace::Later ? Flush::Later : Flush::Soon;
             LoopBytes* wire = LoopBytes::hold(std::move(delivery.shared));
             const std::vector<Connection*>& many = delivery.many;
             for (std::size_t i = 0; i < many.size(); ++i) {
@@ -129,7 +130,7 @@ void NetLoop::take() {
                 if (i + AHEAD / 2 < many.size()) {
                     many[i + AHEAD / 2]->prefetchPieces();
                 }
-                many[i]->takeShared(*wire, charge);
+                many[i]->takeShared(*wire, charge, when);
             }
             wire->release();
         } else {
@@ -152,22 +153,32 @@ void NetLoop::flushDue(std::chrono::steady_clock::time_point now) {
     // Those due within a sixteenth of the turn go now too: fewer wake-ups of the thread.
     const auto turn = m_busyTurn.turn();
     const auto early = turn - turn / FLUSH_SLACK;
+    const auto later = LATER_TURNS * early;
     m_run.clear();
     while (m_run.size() < FLUSHES_PER_RUN) {
         if (!m_urgent.empty()) {
             m_run.push_back(std::move(m_urgent.front()));
             m_urgent.pop_front();
-            continue;
-        }
-        auto connection = m_flushes.nextDue(now, early);
-        if (!connection) {
+        } else if (auto connection = m_flushes.nextDue(now, early)) {
+            m_run.push_back(std::move(*connection));
+        } else if (auto waited = m_laterFlushes.nextDue(now, later)) {
+            if (waited->connection->writesBegun() == waited->writesBegun) {
+                m_run.push_back(std::move(waited->connection));
+            }
+        } else {
             break;
         }
-        m_run.push_back(std::move(*connection));
     }
     writeRun(m_run);
     m_run.clear();
-    const auto next = m_urgent.empty() ? m_flushes.nextAt(early) : std::optional(now);
+    std::optional<std::chrono::steady_clock::time_point> next;
+    if (!m_urgent.empty()) {
+        next = now;
+    } else {
+        const auto soon = m_flushes.nextAt(early);
+        const auto last = m_laterFlushes.nextAt(later);
+        next = soon && last ? std::min(*soon, *last) : soon ? soon : last;
+    }
     // A call set for later comes forward when more are due now (answers past one run, while the
     // timer waits for a push's turn); the timer's wait then ends as cancelled.
     if (!next || (m_flushCallSet && *next >= m_flushCallAt)) {
@@ -232,6 +243,14 @@ void NetLoop::flushSoon(Connection* connection) {
         m_flushes.add(connection->shared_from_this(), m_lastTaken);
     } else {
         m_toFlush.push_back(connection->shared_from_this());
+    }
+}
+
+void NetLoop::flushLater(Connection* connection, uint32_t writesBegun) {
+    if (m_inDrain && m_busyTurn.turn() > BusyTurn::Duration::zero()) {
+        m_laterFlushes.add({connection->shared_from_this(), writesBegun}, m_lastTaken);
+    } else {
+        flushSoon(connection); // at once, or at the end of the batch: no turn to wait for
     }
 }
 

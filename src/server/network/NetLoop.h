@@ -40,7 +40,9 @@ class Connection;
 // instead of one write each (the cost of a crowd is in the number of writes); the writes of the
 // connections spread over the turn. Batches are then taken a few times a turn. A quiet server
 // answers at once. An answer (anything but a push) is not held for the turn: its connection is
-// written right after the batch that brought it, with whatever waited there before it.
+// written right after the batch that brought it, with whatever waited there before it. A push
+// at PushPace::Later (who came and went) waits LATER_TURNS turns, so that it nearly always goes
+// along with a line said there or an answer instead of costing a write of its own.
 //
 // What waits for the network threads is bounded (OutputBacklog): past the cap its connections
 // read no more until the backlog is down to half, then they go on.
@@ -49,8 +51,7 @@ public:
     // One thing the world asks of one connection.
     struct Delivery {
         enum class Op : uint8_t {
-            Shared, // write `shared` (sealed already)
-            Many,   // write `shared` to each of `many`
+            Many,   // write `shared` (sealed already) to each of `many`, at `pace`
             Plain,  // seal `plain` here, then write it
             Reply,  // as Plain, written without waiting for the busy turn (an answer, not a push)
             Begin,  // a request in hand more
@@ -65,6 +66,7 @@ public:
         SharedBytes shared;
         ByteSet plain;
         std::vector<Connection*> many;
+        PushPace pace = PushPace::Soon;
 
         // What a message of `bodyBytes` counts against its connection's output cap: its bytes
         // and an allowance for the frame header, the tags and the seal. Both threads count alike.
@@ -76,8 +78,6 @@ public:
         // built: NetLoop::fromWorldShared).
         std::size_t outputBytes() const {
             switch (op) {
-            case Op::Shared:
-                return charge(shared->size());
             case Op::Plain:
             case Op::Reply:
                 return charge(plain.size());
@@ -94,6 +94,11 @@ public:
     // A connection's output goes out up to this part of the busy turn before it is due, together
     // with others', instead of waking the thread for each.
     static constexpr int FLUSH_SLACK = 16;
+    // How many busy turns a push at PushPace::Later may wait for a write to go along with.
+    static constexpr int LATER_TURNS = 3;
+    // When a connection's queued output is to be written (Connection::queue): right after the
+    // batch (an answer), the busy turn after its first message, or LATER_TURNS turns after it.
+    enum class Flush : uint8_t { Urgent, Soon, Later };
     // Connections written in one go (about a millisecond); when more are due, the rest follow
     // after the requests and batches that came meanwhile.
     static constexpr int FLUSHES_PER_RUN = 64;
@@ -119,7 +124,7 @@ public:
     void fromWorld(Delivery delivery);
     // The world's thread: `wire` for `to` (`bytes` of output), joined to the delivery before when
     // that carries the same bytes.
-    void fromWorldShared(Connection& to, const SharedBytes& wire, std::size_t bytes);
+    void fromWorldShared(Connection& to, const SharedBytes& wire, std::size_t bytes, PushPace pace);
 
     // The loop's own thread: the connections it serves.
     void add(const std::shared_ptr<Connection>& connection);
@@ -133,6 +138,9 @@ public:
     // answer, which its player waits for, does not wait for the turn (and takes along what waits
     // with it). Such writes go in the runs of flushDue, before those that are due.
     void flushUrgent(Connection* connection);
+    // The loop's own thread: as flushSoon, LATER_TURNS turns later while busy, unless the
+    // connection has begun a write since (`writesBegun`, Connection::writesBegun) by then.
+    void flushLater(Connection* connection, uint32_t writesBegun);
 
     // Where a connection builds its write (the frame headers and tags, the addresses of the
     // pieces, its first gathered write): rooms of the thread, which stay in the cache, instead of
@@ -194,6 +202,11 @@ private:
     bool m_inDrain = false;
     std::vector<std::shared_ptr<Connection>> m_toFlush; // at the end of this batch
     FlushSchedule<std::shared_ptr<Connection>> m_flushes; // the busy turn after their first message
+    struct LaterFlush {
+        std::shared_ptr<Connection> connection;
+        uint32_t writesBegun; // its count when the push came: a write since took the push along
+    };
+    FlushSchedule<LaterFlush> m_laterFlushes; // LATER_TURNS turns after their first Later push
     std::deque<std::shared_ptr<Connection>> m_urgent;     // answers to write in the next runs
     asio::steady_timer m_flushTimer{m_io};
     bool m_flushCallSet = false; // the timer or a posted call runs flushDue again

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,12 @@ struct Session;
 
 // Bytes written once and shared by every connection they go to (a push to a place).
 using SharedBytes = std::shared_ptr<const ByteSet>;
+
+// How soon a push must reach its player while the server is busy (quiet, everything goes at
+// once). Soon: a line someone said, within the network thread's busy turn. Later: news nobody
+// waits on (who came or went): it goes along with the connection's next write, or on its own
+// after a few turns, so that it seldom costs a write of its own.
+enum class PushPace : uint8_t { Soon, Later };
 
 // One connected client as the request handlers see it: somewhere to send messages, whether it
 // is still connected, when it was last heard from, and the session it speaks for.
@@ -32,7 +39,7 @@ public:
     virtual void send(ByteView cls, ByteView code, ByteView data) = 0;
     // Queues a message sealed already (envelope::seal), so that one push to many connections is
     // sealed once and its bytes are shared.
-    virtual void sendShared(const SharedBytes& wire) = 0;
+    virtual void sendShared(const SharedBytes& wire, PushPace pace) = 0;
     virtual bool isOpen() const = 0;
     // Reads nothing more and closes once the requests in hand are answered and written.
     virtual void closeAfterSending() = 0;

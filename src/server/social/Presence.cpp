@@ -237,7 +237,7 @@ void Presence::announce(const Person& person, ByteView event) const {
     fields.add(person.name);
     fields.add(person.race);
     fields.add(event);
-    pushToPlace(person.place, "01", fields.build(), person.id);
+    pushToPlace(person.place, "01", fields.build(), person.id, PushPace::Later);
 }
 
 namespace {
@@ -274,12 +274,13 @@ void Presence::pushTo(int64_t id, ByteView code, ByteView data) const {
     if (const auto it = m_people.find(id); it != m_people.end() && it->second.reachable != nullptr) {
         LazyPush push(code, data, m_sealLevel);
         if (const SharedBytes* wire = push.wire()) {
-            it->second.reachable->sendShared(*wire);
+            it->second.reachable->sendShared(*wire, PushPace::Soon);
         }
     }
 }
 
-void Presence::pushToPlace(const std::string& place, ByteView code, ByteView data, int64_t except) const {
+void Presence::pushToPlace(const std::string& place, ByteView code, ByteView data, int64_t except,
+                           PushPace pace) const {
     const auto here = m_byPlace.find(place);
     if (here == m_byPlace.end()) {
         return;
@@ -296,7 +297,7 @@ void Presence::pushToPlace(const std::string& place, ByteView code, ByteView dat
             if (wire == nullptr) {
                 return;
             }
-            member.peer->sendShared(*wire);
+            member.peer->sendShared(*wire, pace);
         }
     }
 }
@@ -309,7 +310,7 @@ void Presence::pushToAll(ByteView code, ByteView data) const {
             if (wire == nullptr) {
                 return;
             }
-            person.reachable->sendShared(*wire);
+            person.reachable->sendShared(*wire, PushPace::Soon);
         }
     }
 }

@@ -78,9 +78,11 @@ public:
     std::size_t countAt(const std::string& place) const;
     std::size_t size() const { return m_people.size(); }
 
-    // DF0002 pushes: to one character, to everyone at a place but `except`, to everyone.
+    // DF0002 pushes: to one character, to everyone at a place but `except`, to everyone. Who
+    // came and went at a place goes at PushPace::Later.
     void pushTo(int64_t id, ByteView code, ByteView data) const;
-    void pushToPlace(const std::string& place, ByteView code, ByteView data, int64_t except = 0) const;
+    void pushToPlace(const std::string& place, ByteView code, ByteView data, int64_t except = 0,
+                     PushPace pace = PushPace::Soon) const;
     void pushToAll(ByteView code, ByteView data) const;
 
 private:
