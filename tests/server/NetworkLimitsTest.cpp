@@ -312,7 +312,7 @@ TEST(NetworkLimits, EveryConnectionDueTogetherIsWritten) {
 TEST(NetworkLimits, AnswersPastOneRunDoNotWaitForAPushsTurn) {
     using namespace std::chrono_literals;
     qp::server::ServerConfig config;
-    config.busyTurn = 3s;
+    config.busyTurn = 20s;
     config.networkThreads = 1;
     config.limits.maxConnectionsPerAddress = 400;
     TestServer server(config);
@@ -328,7 +328,7 @@ TEST(NetworkLimits, AnswersPastOneRunDoNotWaitForAPushsTurn) {
     }
     server.server().push(waiting->playerId(), "02", "a note");
     waiting->request("00", "0"); // the answer takes the note along
-    server.server().push(waiting->playerId(), "02", "a note for later"); // its write is 3 s away
+    server.server().push(waiting->playerId(), "02", "a note for later"); // its write is 20 s away
     server.applyOperatorChanges(); // the world has asked for that write
     const auto asked = std::chrono::steady_clock::now();
     std::vector<std::future<bool>> answered;
@@ -338,7 +338,8 @@ TEST(NetworkLimits, AnswersPastOneRunDoNotWaitForAPushsTurn) {
     for (auto& answer : answered) {
         EXPECT_TRUE(answer.get());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s); // slack for sanitizers on a busy machine
+    EXPECT_TRUE(waiting->request("00", "0")); // takes the note along: the stop waits for no turn
 }
 
 // The cap counts what the world asked for, not only what the network thread took: a reader that

@@ -28,6 +28,14 @@ void NetLoop::runInBackground() {
 }
 
 void NetLoop::finish() {
+    if (m_thread.joinable()) {
+        // By now every connection is closed: a write or a take the timers still wait for (a
+        // whole fixed busy turn, perhaps) has nothing left to do.
+        asio::post(m_io, [this] {
+            m_flushTimer.cancel();
+            m_turnTimer.cancel();
+        });
+    }
     m_keepRunning.reset();
     if (m_thread.joinable()) {
         m_thread.join();

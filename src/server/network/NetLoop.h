@@ -117,7 +117,8 @@ public:
     unsigned index() const { return m_index; }
 
     void runInBackground();
-    // Lets the thread end once nothing is left to do, and waits for it.
+    // Once every connection is closed: lets the thread end (what its timers still wait for is let
+    // go), and waits for it.
     void finish();
 
     // The world's thread: queued now, handed over at the end of the world's turn.
