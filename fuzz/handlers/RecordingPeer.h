@@ -21,7 +21,7 @@ public:
     void send(ByteView cls, ByteView code, ByteView data) override {
         m_sent.push_back({ByteSet(cls), ByteSet(code), ByteSet(data)});
     }
-    void sendShared(const server::SharedBytes&) override { ++m_shared; }
+    void sendShared(const server::SharedBytes&, server::PushPace) override { ++m_shared; }
     bool isOpen() const override { return !m_closed; }
     void closeAfterSending() override { m_closed = true; }
     Clock::time_point lastHeard() const override { return Clock::now(); }
