@@ -346,7 +346,7 @@ void Connection::queue(LoopBytes& body, std::size_t charge, NetLoop::Flush when)
         // A write on its way sooner takes it along.
         if (!m_flushUrgent && !m_flushSoon && !m_flushLater) {
             m_flushLater = true;
-            m_loop.flushLater(this, m_writesBegun);
+            m_loop.flushLater(this);
         }
         return;
     }

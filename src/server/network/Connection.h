@@ -85,7 +85,8 @@ public:
     // (bytes, or -errno) is what the socket took of room.message when that call is made already,
     // and the rest of the write goes on from there.
     bool beginWrite(NetLoop::WriteRoom& room);
-    // How many times beginWrite was called: a write since a push was queued took it along.
+    // How many times beginWrite was called: a write since a connection began to wait for one took
+    // along what waited (NetLoop::flushDue lets its entry go).
     uint32_t writesBegun() const { return m_writesBegun; }
     void endWrite(NetLoop::WriteRoom& room, std::optional<ssize_t> first);
     int socketHandle() { return m_socket.native_handle(); }

@@ -167,14 +167,17 @@ void NetLoop::flushDue(std::chrono::steady_clock::time_point now) {
         if (!m_urgent.empty()) {
             m_run.push_back(std::move(m_urgent.front()));
             m_urgent.pop_front();
-        } else if (auto connection = m_flushes.nextDue(now, early)) {
-            m_run.push_back(std::move(*connection));
-        } else if (auto waited = m_laterFlushes.nextDue(now, later)) {
-            if (waited->connection->writesBegun() == waited->writesBegun) {
-                m_run.push_back(std::move(waited->connection));
-            }
-        } else {
+            continue;
+        }
+        auto due = m_flushes.nextDue(now, early);
+        if (!due) {
+            due = m_laterFlushes.nextDue(now, later);
+        }
+        if (!due) {
             break;
+        }
+        if (due->connection->writesBegun() == due->writesBegun) {
+            m_run.push_back(std::move(due->connection));
         }
     }
     writeRun(m_run);
@@ -248,15 +251,19 @@ void NetLoop::flushSoon(Connection* connection) {
     if (!m_inDrain) {
         connection->flush();
     } else if (m_busyTurn.turn() > BusyTurn::Duration::zero()) {
-        m_flushes.add(connection->shared_from_this(), m_lastTaken);
+        m_flushes.add(waiting(connection), m_lastTaken);
     } else {
         m_toFlush.push_back(connection->shared_from_this());
     }
 }
 
-void NetLoop::flushLater(Connection* connection, uint32_t writesBegun) {
+NetLoop::Waiting NetLoop::waiting(Connection* connection) const {
+    return {connection->shared_from_this(), connection->writesBegun()};
+}
+
+void NetLoop::flushLater(Connection* connection) {
     if (m_inDrain && m_busyTurn.turn() > BusyTurn::Duration::zero()) {
-        m_laterFlushes.add({connection->shared_from_this(), writesBegun}, m_lastTaken);
+        m_laterFlushes.add(waiting(connection), m_lastTaken);
     } else {
         flushSoon(connection); // at once, or at the end of the batch: no turn to wait for
     }

@@ -139,9 +139,8 @@ public:
     // answer, which its player waits for, does not wait for the turn (and takes along what waits
     // with it). Such writes go in the runs of flushDue, before those that are due.
     void flushUrgent(Connection* connection);
-    // The loop's own thread: as flushSoon, LATER_TURNS turns later while busy, unless the
-    // connection has begun a write since (`writesBegun`, Connection::writesBegun) by then.
-    void flushLater(Connection* connection, uint32_t writesBegun);
+    // The loop's own thread: as flushSoon, LATER_TURNS turns later while busy.
+    void flushLater(Connection* connection);
 
     // Where a connection builds its write (the frame headers and tags, the addresses of the
     // pieces, its first gathered write): rooms of the thread, which stay in the cache, instead of
@@ -202,12 +201,15 @@ private:
     std::vector<Delivery> m_draining;
     bool m_inDrain = false;
     std::vector<std::shared_ptr<Connection>> m_toFlush; // at the end of this batch
-    FlushSchedule<std::shared_ptr<Connection>> m_flushes; // the busy turn after their first message
-    struct LaterFlush {
+    // A connection waiting for its write, with its count of writes begun when it began to wait
+    // (Connection::writesBegun): a write since took what waited along, and the entry is let go.
+    struct Waiting {
         std::shared_ptr<Connection> connection;
-        uint32_t writesBegun; // its count when the push came: a write since took the push along
+        uint32_t writesBegun;
     };
-    FlushSchedule<LaterFlush> m_laterFlushes; // LATER_TURNS turns after their first Later push
+    Waiting waiting(Connection* connection) const;
+    FlushSchedule<Waiting> m_flushes;      // the busy turn after their first message
+    FlushSchedule<Waiting> m_laterFlushes; // LATER_TURNS turns after their first Later push
     std::deque<std::shared_ptr<Connection>> m_urgent;     // answers to write in the next runs
     asio::steady_timer m_flushTimer{m_io};
     bool m_flushCallSet = false; // the timer or a posted call runs flushDue again
