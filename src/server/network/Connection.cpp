@@ -28,12 +28,13 @@ LogThrottle g_deadlineLog;
 
 Connection::Connection(asio::ip::tcp::socket socket, std::string address, NetLoop& loop, RequestRouter& router,
                        Limits limits, ByteBudget& inputBudget, std::function<void(Connection&)> onClosed)
-    : m_outputCap(limits.network.maxQueuedOutputBytes), m_loop(loop), m_router(router), m_limits(limits),
-      m_socket(std::move(socket)), m_inputBudget(inputBudget),
-      m_onClosed(std::move(onClosed)), m_deadlineTimer(m_socket.get_executor()) {
+    : m_account(OutputAccount::make(*this, loop, limits.network.maxQueuedOutputBytes)), m_loop(loop), m_router(router),
+      m_limits(limits), m_socket(std::move(socket)), m_inputBudget(inputBudget), m_onClosed(std::move(onClosed)),
+      m_deadlineTimer(m_socket.get_executor()) {
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     setAddress(std::move(address));
+    setPushInlet(m_account.get());
 }
 
 void Connection::start() {
@@ -57,29 +58,10 @@ void Connection::ask(NetLoop::Delivery::Op op, SharedBytes shared, ByteSet plain
         return;
     }
     NetLoop::Delivery delivery{std::move(self), op, std::move(shared), std::move(plain), {}};
-    if (const std::size_t bytes = delivery.outputBytes(); bytes > 0 && !mayAsk(bytes)) {
+    if (const std::size_t bytes = delivery.outputBytes(); bytes > 0 && !m_account->mayAsk(bytes)) {
         return;
     }
     m_loop.fromWorld(std::move(delivery));
-}
-
-bool Connection::mayAsk(std::size_t bytes) {
-    if (m_outputDropped) {
-        return false;
-    }
-    m_outputAsked += bytes;
-    if (m_outputAsked - m_outputDoneSeen <= m_outputCap) {
-        return true; // what waits is no more than this (the loop's count only grows)
-    }
-    m_outputDoneSeen = m_outputDone.load(std::memory_order_relaxed);
-    if (m_outputAsked - m_outputDoneSeen <= m_outputCap) {
-        return true;
-    }
-    g_limitLog.warn("connection {}: more than {} bytes of output waiting for a reader that does not read, closed",
-                    address(), m_outputCap);
-    m_outputDropped = true;
-    m_loop.fromWorld({shared_from_this(), NetLoop::Delivery::Op::Drop, {}, {}, {}});
-    return false;
 }
 
 void Connection::send(ByteView cls, ByteView code, ByteView data) {
@@ -100,10 +82,7 @@ void Connection::sendShared(const SharedBytes& wire, PushPace pace) {
         asio::post(m_loop.world(), [self = shared_from_this(), wire, pace] { self->sendShared(wire, pace); });
         return;
     }
-    const std::size_t bytes = NetLoop::Delivery::charge(wire->size());
-    if (mayAsk(bytes)) {
-        m_loop.fromWorldShared(*this, wire, bytes, pace);
-    }
+    m_account->push(wire, pace);
 }
 
 void Connection::closeAfterSending() {

@@ -6,6 +6,7 @@
 #include "server/network/LoopBytes.h"
 #include "server/network/NetLoop.h"
 #include "server/network/NetworkLimits.h"
+#include "server/network/OutputAccount.h"
 #include "server/session/Peer.h"
 
 #include <algorithm>
@@ -38,9 +39,7 @@ class RequestRouter;
 // body, and all that is queued for a connection goes out in one gathered write.
 //
 // The output cap counts a message from the moment the world asks for it until the socket has
-// taken it: the world adds what it asks (a plain count of its own) and the loop publishes what
-// has been written (one store per write), so a connection is dropped at its cap also while its
-// network thread is behind and has not taken the deliveries yet.
+// taken it (OutputAccount, on the world's side; the loop publishes what has been written).
 class Connection : public Peer, public std::enable_shared_from_this<Connection> {
 public:
     struct Limits {
@@ -90,6 +89,8 @@ public:
     uint32_t writesBegun() const { return m_writesBegun; }
     void endWrite(NetLoop::WriteRoom& room, std::optional<ssize_t> first);
     int socketHandle() { return m_socket.native_handle(); }
+    // What of the output asked for the socket has taken or was let go (any thread; only grows).
+    std::size_t outputDone() const { return m_outputDone.load(std::memory_order_relaxed); }
     // Reads on, unless the loop holds its readers back (NetLoop::mayRead).
     void readMore();
     // Server stop: read nothing more, close once the requests in hand are answered and written.
@@ -99,9 +100,6 @@ public:
 private:
     // Carries `op` to the loop, in order with everything else the world asked.
     void ask(NetLoop::Delivery::Op op, SharedBytes shared = {}, ByteSet plain = {});
-    // The world's thread: counts `bytes` more output against the cap; false when this asks too
-    // much (the connection is then dropped and takes nothing more).
-    bool mayAsk(std::size_t bytes);
     void onRead(const std::error_code& error, std::size_t bytes);
     void handle(framing::AssemblerEvent& event);
     // `body` is retained for as long as it is queued or being written, and written `when`.
@@ -164,20 +162,10 @@ private:
         }
     };
 
-    // A push to a crowd touches a few fields of each recipient on each thread: those the world
-    // writes, those the loop writes and the flag both read lie on lines of their own, so that a
-    // write on one thread does not take the other thread's line away. What the world reads and
-    // writes for a push (the bases' fields, the counters below, m_open and m_loop) lies within
-    // the object's first Peer::PUSH_BYTES, which a walk over a crowd asks for ahead.
-    //
-    // The world's thread, on the line the bases' fields end on. The output cap
-    // (Delivery::outputBytes): what the world asked; past the cap nothing more is queued.
-    std::size_t m_outputAsked = 0;
-    bool m_outputDropped = false;
-    // m_outputDone as the world last read it (it only grows): read again only when the cap
-    // looks exceeded, so that a push does not take the loop's line each time.
-    std::size_t m_outputDoneSeen = 0;
-    std::size_t m_outputCap; // Limits::network.maxQueuedOutputBytes
+    // The world's thread: what it asked of the output, and the way in for pushes to a crowd.
+    OutputAccount::Owner m_account;
+    // A push touches a few fields of each recipient on the loop's thread: those the loop writes
+    // and the flag the world reads lie on lines of their own.
     // Read on both threads, written once (at close).
     alignas(64) std::atomic<bool> m_open{true};
     // Read on both threads, set when made.

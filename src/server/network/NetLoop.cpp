@@ -129,9 +129,9 @@ void NetLoop::take() {
             LoopBytes* wire = LoopBytes::hold(std::move(delivery.shared));
             const std::vector<Connection*>& many = delivery.many;
             for (std::size_t i = 0; i < many.size(); ++i) {
-                // Connections as far ahead as the world's walk asks (Peer::PREFETCH_AHEAD); their
+                // Connections as far ahead as the world's walk asks (PushInlet::PREFETCH_AHEAD); their
                 // lists of pieces half as far, once the line that points to them is there.
-                constexpr std::size_t AHEAD = Peer::PREFETCH_AHEAD;
+                constexpr std::size_t AHEAD = PushInlet::PREFETCH_AHEAD;
                 if (i + AHEAD < many.size()) {
                     many[i + AHEAD]->prefetchForTake();
                 }

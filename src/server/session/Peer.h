@@ -22,6 +22,29 @@ using SharedBytes = std::shared_ptr<const ByteSet>;
 // after a few turns, so that it seldom costs a write of its own.
 enum class PushPace : uint8_t { Soon, Later };
 
+// A connection's way in for pushes to a crowd (Presence::pushToPlace). It is a few bytes kept
+// apart from the connection, next to the other connections' in dense memory, with everything
+// the world's thread reads and counts for one push; so a walk over a place reads these one after
+// another instead of ten thousand connections' own memory (a cache and TLB miss each). The world's
+// thread only; everything it queues keeps its order with what the connection's own methods ask.
+class PushInlet {
+public:
+    // As Peer::sendShared, on the world's thread.
+    virtual void push(const SharedBytes& wire, PushPace pace) = 0;
+
+    // A walk over a crowd asks for the inlets a few recipients ahead, so that the memory's
+    // answers overlap instead of coming one after the other.
+    static constexpr std::size_t PREFETCH_AHEAD = 8;
+    static void prefetch(const PushInlet* inlet) {
+        if (inlet != nullptr) {
+            __builtin_prefetch(inlet, 1);
+        }
+    }
+
+protected:
+    ~PushInlet() = default;
+};
+
 // One connected client as the request handlers see it: somewhere to send messages, whether it
 // is still connected, when it was last heard from, and the session it speaks for.
 //
@@ -49,20 +72,9 @@ public:
     virtual void beginRequest() = 0;
     virtual void endRequest() = 0;
 
-    // What a push to a peer reads and counts lies in its first few cache lines (a connection
-    // keeps it there). A walk over a crowd asks for them a few recipients ahead, so that the
-    // memory's answers overlap instead of coming one after the other.
-    static constexpr std::size_t PUSH_BYTES = 192;
-    // How many recipients ahead such a walk asks.
-    static constexpr std::size_t PREFETCH_AHEAD = 8;
-    static void prefetchForPush(const Peer* peer) {
-        if (peer != nullptr) {
-            const char* at = reinterpret_cast<const char*>(peer);
-            for (std::size_t line = 0; line < PUSH_BYTES; line += 64) {
-                __builtin_prefetch(at + line, 1);
-            }
-        }
-    }
+    // Its PushInlet, when it has one (a peer that has none gets pushes through sendShared). Set
+    // when it is made; lives as long as the peer.
+    PushInlet* pushInlet() const { return m_pushInlet; }
 
     // The world's thread only.
     const std::shared_ptr<Session>& session() const { return m_session; }
@@ -78,7 +90,11 @@ public:
     const std::string& address() const { return m_address; }
     void setAddress(std::string address) { m_address = std::move(address); }
 
+protected:
+    void setPushInlet(PushInlet* inlet) { m_pushInlet = inlet; }
+
 private:
+    PushInlet* m_pushInlet = nullptr;
     std::shared_ptr<Session> m_session;
     std::atomic<bool> m_hasSession{false};
     std::string m_address;

@@ -83,6 +83,7 @@ void Presence::reach(Person& person, const std::shared_ptr<Peer>& peer) {
         m_byPeer.emplace(open, person.id);
         if (Member* member = memberOf(person)) {
             member->peer = open;
+            member->inlet = open->pushInlet();
         }
     }
 }
@@ -101,6 +102,7 @@ void Presence::unreach(Person& person) {
     person.reachable = nullptr;
     if (Member* member = memberOf(person)) {
         member->peer = nullptr;
+        member->inlet = nullptr;
     }
 }
 
@@ -121,7 +123,8 @@ void Presence::closed(const Peer& peer) {
 void Presence::place(Person& person) {
     auto& members = m_byPlace[person.place];
     person.slot = members.size();
-    members.push_back({person.id, person.reachable, &person});
+    members.push_back(
+        {person.id, person.reachable, person.reachable != nullptr ? person.reachable->pushInlet() : nullptr, &person});
 }
 
 Presence::Member* Presence::memberOf(const Person& person) {
@@ -288,8 +291,8 @@ void Presence::pushToPlace(const std::string& place, ByteView code, ByteView dat
     LazyPush push(code, data, m_sealLevel);
     const std::vector<Member>& members = here->second;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i + Peer::PREFETCH_AHEAD < members.size()) {
-            Peer::prefetchForPush(members[i + Peer::PREFETCH_AHEAD].peer);
+        if (i + PushInlet::PREFETCH_AHEAD < members.size()) {
+            PushInlet::prefetch(members[i + PushInlet::PREFETCH_AHEAD].inlet);
         }
         const Member& member = members[i];
         if (member.peer != nullptr && member.id != except) {
@@ -297,7 +300,11 @@ void Presence::pushToPlace(const std::string& place, ByteView code, ByteView dat
             if (wire == nullptr) {
                 return;
             }
-            member.peer->sendShared(*wire, pace);
+            if (member.inlet != nullptr) {
+                member.inlet->push(*wire, pace);
+            } else {
+                member.peer->sendShared(*wire, pace);
+            }
         }
     }
 }

@@ -23,7 +23,8 @@ namespace qp::server {
 // for the window. Used on the server's thread.
 //
 // A push to a place walks a flat list of that place's people with the plain address of each
-// one's connection: no lookup, no reference count touched per recipient. The address is kept
+// one's connection and its PushInlet: no lookup, no reference count touched per recipient, and
+// the connections' own memory not read. The address is kept
 // only while the connection is open as the world sees it: the server calls `closed` for every
 // connection that closes, on this thread and before the connection's last reference goes.
 class Presence {
@@ -86,11 +87,13 @@ public:
     void pushToAll(ByteView code, ByteView data) const;
 
 private:
-    // One of the people at a place, with the connection its pushes go to (null: none open). The
-    // id and the address copy the person's, so that a push reads this list alone.
+    // One of the people at a place, with the connection its pushes go to (null: none open) and
+    // that connection's way in for them (null: pushes go through the peer). The id and the
+    // addresses copy the person's, so that a push reads this list and the inlets alone.
     struct Member {
         int64_t id;
         Peer* peer;
+        PushInlet* inlet;
         Person* person;
     };
 
