@@ -25,7 +25,7 @@ enum class PushPace : uint8_t { Soon, Later };
 // A connection's way in for pushes to a crowd (Presence::pushToPlace). It is a few bytes kept
 // apart from the connection, next to the other connections' in dense memory, with everything
 // the world's thread reads and counts for one push; so a walk over a place reads these one after
-// another instead of ten thousand connections' own memory (a cache and TLB miss each). The world's
+// another instead of ten thousand connections' own memory (a cache miss each). The world's
 // thread only; everything it queues keeps its order with what the connection's own methods ask.
 class PushInlet {
 public:
