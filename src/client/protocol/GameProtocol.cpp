@@ -38,8 +38,18 @@ GameProtocol::~GameProtocol() {
 }
 
 bool GameProtocol::send(ByteView cls, ByteView code, ByteView data) {
+    return send(cls, code, data, Sender::Anyone);
+}
+
+bool GameProtocol::send(ByteView cls, ByteView code, ByteView data, Sender sender) {
     if (m_stopping) {
         return false; // shutting down: nothing may open the connection again
+    }
+    // While the reconnect loop owns the line only its own keep-alive goes out. Asked before the
+    // client: while the drop is being delivered the client still counts as open, and a packet
+    // handed to it then would be lost with the old connection though the send said it went.
+    if (m_reconnecting && sender != Sender::ReconnectLoop) {
+        return false;
     }
     std::optional<ByteSet> trailer;
     if (cls != envelope::CLASS_CONTROL) {
@@ -211,7 +221,8 @@ void GameProtocol::reconnectLoop() {
             }
             connected = !client.isClosed() || connectClient();
         }
-        if (connected && sendKeepAlive() && waitForAnswer()) {
+        if (connected && send(envelope::CLASS_REQUEST, KEEPALIVE_CODE, m_session.sessionTokenText(), Sender::ReconnectLoop) &&
+            waitForAnswer()) {
             m_reconnecting = false;
             m_monitor.set(ConnectionMonitor::State::Connected);
             std::function<void()> listener;

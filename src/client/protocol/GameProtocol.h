@@ -75,6 +75,8 @@ public:
     bool isReconnecting() const { return m_reconnecting; }
 
 private:
+    enum class Sender { Anyone, ReconnectLoop };
+    bool send(ByteView cls, ByteView code, ByteView data, Sender sender);
     bool connectClient();
     void startReconnecting();
     void reconnectLoop();
