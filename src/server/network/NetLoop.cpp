@@ -169,8 +169,11 @@ void NetLoop::flushDue(std::chrono::steady_clock::time_point now) {
             m_urgent.pop_front();
             continue;
         }
+        const auto dueAt = m_flushes.nextAt(turn);
         auto due = m_flushes.nextDue(now, early);
-        if (!due) {
+        if (due) {
+            m_busyTurn.flushed(*dueAt, now); // how late the writes go sets the turn
+        } else {
             due = m_laterFlushes.nextDue(now, later);
         }
         if (!due) {
