@@ -38,7 +38,12 @@ protected:
         std::string error;
         ASSERT_TRUE(m_server->start(error)) << error;
         m_server->runInBackground();
-        m_serverConfig.port = m_server->port(); // a restart comes back on the same port
+        // A restart comes back on the same port, its picture host on any free one (left to
+        // itself it would take the game port + 1, which another program may hold).
+        m_serverConfig.port = m_server->port();
+        if (!m_serverConfig.httpPort) {
+            m_serverConfig.httpPort = 0;
+        }
 
         ui::Dialogs::install(&m_dialogs);
         m_context.session.version = ByteSet(CLIENT_VERSION);
