@@ -146,7 +146,11 @@ void GameProtocol::onEvent(ClientEvent* event) {
 }
 
 bool GameProtocol::sendKeepAlive() {
-    return request(KEEPALIVE_CODE, m_session.sessionTokenText());
+    return sendKeepAlive(Sender::Anyone);
+}
+
+bool GameProtocol::sendKeepAlive(Sender sender) {
+    return send(envelope::CLASS_REQUEST, KEEPALIVE_CODE, m_session.sessionTokenText(), sender);
 }
 
 void GameProtocol::startKeepAlive() {
@@ -221,8 +225,7 @@ void GameProtocol::reconnectLoop() {
             }
             connected = !client.isClosed() || connectClient();
         }
-        if (connected && send(envelope::CLASS_REQUEST, KEEPALIVE_CODE, m_session.sessionTokenText(), Sender::ReconnectLoop) &&
-            waitForAnswer()) {
+        if (connected && sendKeepAlive(Sender::ReconnectLoop) && waitForAnswer()) {
             m_reconnecting = false;
             m_monitor.set(ConnectionMonitor::State::Connected);
             std::function<void()> listener;

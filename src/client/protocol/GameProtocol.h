@@ -77,6 +77,7 @@ public:
 private:
     enum class Sender { Anyone, ReconnectLoop };
     bool send(ByteView cls, ByteView code, ByteView data, Sender sender);
+    bool sendKeepAlive(Sender sender);
     bool connectClient();
     void startReconnecting();
     void reconnectLoop();
